@@ -1,0 +1,8 @@
+#pragma once
+
+// The whole public interface of the library.
+
+#include "Platform/IfcSchemaPsetExport.h"
+#include "Platform/QelAssert.h"
+#include "Platform/QelException.h"
+#include "Platform/QelText.h"
