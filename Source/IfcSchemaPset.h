@@ -6,3 +6,4 @@
 #include "Platform/QelAssert.h"
 #include "Platform/QelException.h"
 #include "Platform/QelText.h"
+#include "Platform/QelXml.h"

@@ -1,0 +1,120 @@
+#include "Platform/QelXml.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using qel::xml::const_Node;
+using qel::xml::Document;
+
+TEST(QelXml, WalksElementsAttributesAndText) {
+    Document doc;
+    ASSERT_TRUE(doc.loadString(R"(<?xml version="1.0"?>
+<?xml-stylesheet type="text/xsl" href="x.xsl"?>
+<PropertySetDef xmlns="urn:x" ifdguid="abc" templatetype="PSET_TYPEDRIVENOVERRIDE">
+  text<Name>Pset_WallCommon</Name><!-- c --><Empty /><Blank> </Blank>
+  <Definition>a &amp; b &lt; c</Definition>
+</PropertySetDef>)"));
+    auto root = doc.documentElement();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->tagName(), "PropertySetDef");
+    EXPECT_TRUE(root->boNodeNameIs("PropertySetDef"));
+    EXPECT_EQ(root->AttributeNodeGet("ifdguid")->getValue(), "abc");
+    EXPECT_FALSE(root->AttributeNodeGet("IFDGUID"));
+
+    std::vector<std::string> names;
+    for (auto e = root->FirstElementChildGet(); e; e = e->NextElementSiblingGet())
+        names.emplace_back(e->tagName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Empty", "Blank", "Definition"}));
+
+    auto name = root->FirstElementChildGet();
+    EXPECT_EQ(name->FirstChildGet()->getNodeValue(), "Pset_WallCommon");
+    auto empty = name->NextElementSiblingGet();
+    EXPECT_FALSE(empty->FirstChildGet());
+    EXPECT_EQ(empty->NextElementSiblingGet()->FirstChildGet()->getNodeValue(), " ");
+    EXPECT_EQ(empty->NextElementSiblingGet()->NextElementSiblingGet()->FirstChildGet()->getNodeValue(), "a & b < c");
+
+    auto attrs = root->AttributesGet();
+    ASSERT_TRUE(attrs);
+    ASSERT_EQ(attrs->LengthGet(), 3u);
+    EXPECT_EQ(attrs->ItemGet(0).getNodeName(), "xmlns");
+    EXPECT_EQ(qel::xml::const_Attr::toWrapper(attrs->ItemGet(2))->getValue(), "PSET_TYPEDRIVENOVERRIDE");
+    EXPECT_FALSE(attrs->ItemGet(3));
+    EXPECT_FALSE(qel::xml::const_Element::toWrapper(attrs->ItemGet(0)));
+
+    std::size_t elements = 0, texts = 0;
+    for (const_Node n : root->ChildNodesGet()) {
+        elements += n.isElement();
+        texts += n.isText();
+    }
+    EXPECT_EQ(elements, 4u);
+    EXPECT_EQ(texts, 1u);
+}
+
+TEST(QelXml, BuildsAndWritesDocuments) {
+    Document doc;
+    auto root = doc.rootCreate("QtoSetDef");
+    root.vAttributeSet("templatetype", "A");
+    root.vAttributeSet("templatetype", "B & \"C\"");
+    root.ElementNodeAppend("Name").boTextNodeAppend("Qto_WallBaseQuantities");
+    root.ElementNodeAppend("Empty");
+    const std::string text = doc.toString("\t");
+    EXPECT_EQ(text, "<?xml version=\"1.0\"?>\n<QtoSetDef templatetype=\"B &amp; &quot;C&quot;\">\n"
+                    "\t<Name>Qto_WallBaseQuantities</Name>\n\t<Empty />\n</QtoSetDef>\n");
+    Document again;
+    ASSERT_TRUE(again.loadString(text));
+    EXPECT_EQ(again.toString("\t"), text);
+}
+
+TEST(QelXml, ReportsWhereParsingFailed) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::size_t line, column;
+    };
+    const Case cases[] = {
+        {"unclosed tag", "<a>\n  <b>\n</a>", 3, 3},
+        {"text without element", "not xml", 1, 8},
+        {"empty", "", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        auto r = doc.loadString(c.text);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.description.empty());
+        EXPECT_EQ(r.line, c.line);
+        EXPECT_EQ(r.column, c.column);
+        EXPECT_FALSE(doc.documentElement());
+    }
+    Document doc;
+    auto r = doc.loadFile("/nonexistent/file.xml");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.description.find("/nonexistent/file.xml"), std::string::npos);
+}
+
+TEST(QelXml, FileParsesStreams) {
+    std::istringstream good("<cnf:configuration id=\"IFC4\"/>");
+    qel::xml::File file(nullptr, qel::xml::VerboseLevel{4}, qel::xml::ValidateLevel{0});
+    auto root = file.parse(good, "", nullptr);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->tagName(), "cnf:configuration");
+    std::istringstream bad("<<<");
+    EXPECT_FALSE(file.parse(bad, "", nullptr));
+}
+
+TEST(QelXml, BooleansFromText) {
+    struct Case {
+        const char* text;
+        std::optional<bool> value;
+    };
+    for (const auto& c : {Case{"true", true}, Case{"FALSE", false}, Case{" 1 ", true}, Case{"0", false},
+                          Case{"yes", std::nullopt}, Case{"", std::nullopt}, Case{"truex", std::nullopt}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(const_Node::from_string<bool>(c.text), c.value);
+    }
+}
+
+} // namespace
