@@ -1,16 +1,12 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaWhere.h"
 
+#include "Format/Ifc/Def/Schema/IfcSchemaExpression.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 #include "Platform/QelException.h"
 
 #include <istream>
 
 namespace qel::ifc::def::schema {
-
-class Expression {
-public:
-    virtual ~Expression() = default;
-};
 
 WhereRule::WhereRule(std::string labelText, std::unique_ptr<Expression> tree)
     : label(std::move(labelText)), expression(std::move(tree)) {}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Format/Ifc/Def/Schema/ExpressTokenizer.h"
+#include "Platform/IfcSchemaPsetExport.h"
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qel::ifc::def::schema {
+
+class Schema;
+class Expression;
+struct WhereRule;
+
+/// Recursive-descent parser for the labelled rules of one WHERE clause. The grammar, one production
+/// per level, loosest binding first ([] optional, {} repeated):
+///
+///   rule          := IDENTIFIER ':' expression ';'                  WR1 : SELF > 0;
+///   expression    := simple [ relop simple ]                        a < b, x IN TYPEOF(SELF)
+///   relop         := < > <= >= <> = :<>: :=: IN
+///   simple        := term { ( + | - | OR | XOR ) term }             a + b OR c
+///   term          := factor { ( * | / | MOD | AND | || ) factor }    a * b AND c
+///   factor        := simpleFactor [ ** simpleFactor ]                a ** 2
+///   simpleFactor  := '[' [ element { ',' element } ] ']'             [1, 2 : 3]
+///                  | ENTITY_NAME '(' arguments                       IfcDirection([1.,0.,0.])
+///                  | TYPE_NAME '.' IDENTIFIER                        IfcWallTypeEnum.USERDEFINED
+///                  | '{' simple ( < | <= ) simple ( < | <= ) simple '}'   {0 < x <= 5}
+///                  | QUERY '(' IDENTIFIER '<*' simple '|' expression ')'  QUERY(e <* s | e > 0)
+///                  | '(' expression ')'
+///                  | ( + | - | NOT ) simpleFactor                    NOT EXISTS(a)
+///                  | TRUE | FALSE | UNKNOWN | INTEGER | REAL | STRING
+///                  | primary { qualifier }                           SELF\IfcRoot.Name[1]
+///   element       := expression [ ':' simple ]
+///   primary       := SELF | '?' | IDENTIFIER [ '(' arguments ]
+///   arguments     := [ expression { ',' expression } ] ')'
+///   qualifier     := [ '\' IDENTIFIER ] ( '.' IDENTIFIER | '[' simple [ ':' simple ] ']' )
+///
+/// ENTITY_NAME and TYPE_NAME are identifiers that the schema resolves to an entity or a defined type.
+/// The parser only reads the schema; it holds references to the tokenizer and the schema, both of
+/// which must outlive it.
+class IFCSCHEMAPSET_EXPORT ExpressParser {
+public:
+    /// The error of the tokenizer and the parser; parser messages end with " at " line ":" column.
+    class IFCSCHEMAPSET_EXPORT SyntaxError : public std::runtime_error {
+    public:
+        explicit SyntaxError(const std::string& message) : std::runtime_error(message) {}
+    };
+
+    /// Deeper nesting than this is refused with a SyntaxError, so that no text can exhaust the stack.
+    static constexpr unsigned kMaxNesting = 256;
+
+    /// Takes the first token; throws SyntaxError when the tokenizer refuses it.
+    ExpressParser(ExpressTokenizer& tokenizer, const Schema& schema);
+    ExpressParser(const ExpressParser&) = delete;
+    ExpressParser& operator=(const ExpressParser&) = delete;
+
+    /// Parses one rule and appends it to `rules`; false, consuming nothing, when the next token is not
+    /// an identifier (the end of the text included). Throws SyntaxError on malformed text, leaving
+    /// `rules` as it was.
+    bool parseRule(std::vector<WhereRule>& rules);
+
+    /// Throws SyntaxError with `message`, " at " and the line:column of the next token.
+    [[noreturn]] void report(std::string_view message) const;
+
+private:
+    class Nesting;
+
+    ExpressToken take();
+    const ExpressToken& peek() const noexcept;
+    bool check(ExpressTokenKind kind) const noexcept { return peek().kind == kind; }
+    bool accept(ExpressTokenKind kind);
+    ExpressToken expect(ExpressTokenKind kind);
+    void deeper();
+    bool peekNamesObjectOfClass(bool entity) const;
+
+    std::unique_ptr<Expression> expression();
+    std::unique_ptr<Expression> simpleExpression();
+    std::unique_ptr<Expression> term();
+    std::unique_ptr<Expression> factor();
+    std::unique_ptr<Expression> simpleFactor();
+    std::unique_ptr<Expression> aggregateInitializer();
+    std::unique_ptr<Expression> interval();
+    std::unique_ptr<Expression> query();
+    std::unique_ptr<Expression> qualifiedPrimary();
+    std::unique_ptr<Expression> qualifier(std::unique_ptr<Expression>& base);
+    std::vector<std::unique_ptr<Expression>> arguments();
+
+    ExpressTokenizer& tokenizer_;
+    const Schema& schema_;
+    ExpressToken lookAhead_;
+    std::optional<ExpressToken> putBack_;
+    unsigned nesting_ = 0;
+};
+
+} // namespace qel::ifc::def::schema

@@ -1,0 +1,317 @@
+#include "Format/Ifc/Def/Schema/ExpressTokenizer.h"
+
+#include "Format/Ifc/Def/Schema/ExpressParser.h"
+#include "Platform/QelText.h"
+
+#include <array>
+#include <charconv>
+#include <istream>
+#include <iterator>
+#include <span>
+#include <stdexcept>
+
+namespace qel::ifc::def::schema {
+namespace {
+
+using K = ExpressTokenKind;
+
+constexpr std::array<std::string_view, 75> kKindNames = {
+    "BEGIN",          "END",
+    "CASE",           "END_CASE",
+    "IF",             "END_IF",
+    "REPEAT",         "END_REPEAT",
+    "AND",            "ARRAY",
+    "BINARY",         "BOOLEAN",
+    "ENUMERATION",    "ESCAPE",
+    "FALSE",          "FOR",
+    "FIXED",          "GENERIC",
+    "IN",             "INTEGER",
+    "LIST",           "LOCAL",
+    "LOGICAL",        "MOD",
+    "NOT",            "NUMBER",
+    "OF",             "OR",
+    "OTHERWISE",      "QUERY",
+    "REAL",           "RETURN",
+    "SELECT",         "SELF",
+    "SET",            "STRING",
+    "THEN",           "TO",
+    "TRUE",           "UNKNOWN",
+    "XOR",            "IDENTIFIER",
+    "STRING_LITERAL", "INTEGER_LITERAL",
+    "REAL_LITERAL",   "LEFT_PAREN",
+    "RIGHT_PAREN",    "LEFT_BRACKET",
+    "RIGHT_BRACKET",  "LEFT_BRACE",
+    "RIGHT_BRACE",    "COMMA",
+    "QUESTION",       "DOT",
+    "SLASH",          "BACKSLASH",
+    "ADD",            "SUBTRACT",
+    "SEMICOLON",      "SEMI_EQUAL",
+    "SEMI_NOT_EQUAL", "ASSIGN",
+    "COLON",          "POWER",
+    "ASTERISK",       "OR_SIGN",
+    "BITWISE_OR",     "GREATER_OR_EQUAL",
+    "GREATER",        "QUERY_OPERATOR",
+    "LESS_OR_EQUAL",  "NOT_EQUAL",
+    "LESS",           "EQUAL",
+    "END_OF_FILE",
+};
+
+// Reserved words by first letter, so that a word is compared with at most six candidates.
+constexpr K kA[] = {K::AND, K::ARRAY};
+constexpr K kB[] = {K::BEGIN, K::BINARY, K::BOOLEAN};
+constexpr K kC[] = {K::CASE};
+constexpr K kE[] = {K::END, K::END_CASE, K::END_IF, K::END_REPEAT, K::ENUMERATION, K::ESCAPE};
+constexpr K kF[] = {K::FALSE, K::FOR, K::FIXED};
+constexpr K kG[] = {K::GENERIC};
+constexpr K kI[] = {K::IF, K::IN, K::INTEGER};
+constexpr K kL[] = {K::LIST, K::LOCAL, K::LOGICAL};
+constexpr K kM[] = {K::MOD};
+constexpr K kN[] = {K::NOT, K::NUMBER};
+constexpr K kO[] = {K::OF, K::OR, K::OTHERWISE};
+constexpr K kQ[] = {K::QUERY};
+constexpr K kR[] = {K::REPEAT, K::REAL, K::RETURN};
+constexpr K kS[] = {K::SELECT, K::SELF, K::SET, K::STRING};
+constexpr K kT[] = {K::THEN, K::TO, K::TRUE};
+constexpr K kU[] = {K::UNKNOWN};
+constexpr K kX[] = {K::XOR};
+
+std::span<const K> reservedStartingWith(char upper) noexcept {
+    switch (upper) {
+    case 'A': return kA;
+    case 'B': return kB;
+    case 'C': return kC;
+    case 'E': return kE;
+    case 'F': return kF;
+    case 'G': return kG;
+    case 'I': return kI;
+    case 'L': return kL;
+    case 'M': return kM;
+    case 'N': return kN;
+    case 'O': return kO;
+    case 'Q': return kQ;
+    case 'R': return kR;
+    case 'S': return kS;
+    case 'T': return kT;
+    case 'U': return kU;
+    case 'X': return kX;
+    default: return {};
+    }
+}
+
+bool restMatches(std::string_view word, std::string_view reserved) noexcept {
+    for (std::size_t i = 1; i < word.size(); ++i)
+        if (upperChar(word[i]) != reserved[i])
+            return false;
+    return true;
+}
+
+ExpressTokenKind wordKind(std::string_view word) noexcept {
+    for (K kind : reservedStartingWith(upperChar(word[0]))) {
+        const std::string_view reserved = kKindNames[static_cast<std::size_t>(kind)];
+        if (reserved.size() == word.size() && restMatches(word, reserved))
+            return kind;
+    }
+    return K::IDENTIFIER;
+}
+
+constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool isLetter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool isWordChar(char c) noexcept { return isLetter(c) || isDigit(c) || c == '_'; }
+
+} // namespace
+
+std::string_view tokenKindName(ExpressTokenKind kind) noexcept {
+    const auto index = static_cast<std::uint32_t>(kind);
+    return index < kKindNames.size() ? kKindNames[index] : std::string_view();
+}
+
+ExpressTokenizer::ExpressTokenizer(std::string_view text) : text_(text) {
+    current_ = text_.empty() ? '\0' : text_[0];
+}
+
+ExpressTokenizer::ExpressTokenizer(std::istream& stream)
+    : owned_(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()) {
+    text_ = owned_;
+    current_ = text_.empty() ? '\0' : text_[0];
+}
+
+char ExpressTokenizer::advance() noexcept {
+    ++position_;
+    if (current_ == '\0')
+        return '\0';
+    const char c = current_;
+    ++next_;
+    // A NUL byte stops here for good: advance never moves past a zero current_.
+    current_ = next_ < text_.size() ? text_[next_] : '\0';
+    return c;
+}
+
+bool ExpressTokenizer::match(char c) noexcept {
+    if (current_ != c)
+        return false;
+    advance();
+    return true;
+}
+
+void ExpressTokenizer::giveBack(std::size_t n) noexcept {
+    next_ -= n;
+    position_ -= n;
+    current_ = text_[next_];
+}
+
+void ExpressTokenizer::newLine() noexcept {
+    ++line_;
+    lineStart_ = position_;
+}
+
+void ExpressTokenizer::skipEmbeddedRemark() noexcept {
+    for (;;) {
+        const char c = advance();
+        if (c == '\0')
+            return; // never closed: the remark ends with the input
+        if (c == '\n')
+            newLine();
+        else if (c == '*' && match(')'))
+            return;
+    }
+}
+
+void ExpressTokenizer::skipTailRemark() noexcept {
+    while (current_ != '\n' && current_ != '\0')
+        advance();
+}
+
+ExpressToken ExpressTokenizer::make(ExpressTokenKind kind, ExpressToken::Value value) const noexcept {
+    return ExpressToken{kind, line_, position_ - lineStart_, value};
+}
+
+ExpressToken ExpressTokenizer::getToken() {
+    for (;;) {
+        const char c = advance();
+        switch (c) {
+        case '\0': return make(K::END_OF_FILE);
+        case '\t':
+        case '\r':
+        case ' ': continue;
+        case '\n': newLine(); continue;
+        case '(':
+            if (match('*')) {
+                skipEmbeddedRemark();
+                continue;
+            }
+            return make(K::LEFT_PAREN);
+        case '-':
+            if (match('-')) {
+                skipTailRemark();
+                continue;
+            }
+            return make(K::SUBTRACT);
+        case '\'': return stringLiteral();
+        case '*': return make(match('*') ? K::POWER : K::ASTERISK);
+        case ':':
+            if (match('='))
+                return make(match(':') ? K::SEMI_EQUAL : K::ASSIGN);
+            if (match('<')) {
+                if (!match('>')) {
+                    giveBack(1);
+                    return make(K::COLON);
+                }
+                if (match(':'))
+                    return make(K::SEMI_NOT_EQUAL);
+                giveBack(2);
+            }
+            return make(K::COLON);
+        case '<':
+            if (match('*'))
+                return make(K::QUERY_OPERATOR);
+            if (match('='))
+                return make(K::LESS_OR_EQUAL);
+            return make(match('>') ? K::NOT_EQUAL : K::LESS);
+        case '>': return make(match('=') ? K::GREATER_OR_EQUAL : K::GREATER);
+        case '|': return make(match('|') ? K::OR_SIGN : K::BITWISE_OR);
+        case ')': return make(K::RIGHT_PAREN);
+        case '[': return make(K::LEFT_BRACKET);
+        case ']': return make(K::RIGHT_BRACKET);
+        case '{': return make(K::LEFT_BRACE);
+        case '}': return make(K::RIGHT_BRACE);
+        case ',': return make(K::COMMA);
+        case '?': return make(K::QUESTION);
+        case '.': return make(K::DOT);
+        case '/': return make(K::SLASH);
+        case '\\': return make(K::BACKSLASH);
+        case '+': return make(K::ADD);
+        case ';': return make(K::SEMICOLON);
+        case '=': return make(K::EQUAL);
+        default:
+            if (isLetter(c))
+                return word();
+            if (isDigit(c))
+                return number();
+            throw ExpressParser::SyntaxError(std::string("ExpressTokenizer didn't expect the character ") + c +
+                                             " here...");
+        }
+    }
+}
+
+ExpressToken ExpressTokenizer::word() {
+    const std::size_t start = next_ - 1;
+    while (isWordChar(current_))
+        advance();
+    const std::string_view text = text_.substr(start, next_ - start);
+    const ExpressTokenKind kind = wordKind(text);
+    if (kind != K::IDENTIFIER)
+        return make(kind);
+    return make(kind, text);
+}
+
+ExpressToken ExpressTokenizer::number() {
+    const std::size_t start = next_ - 1;
+    while (isDigit(current_))
+        advance();
+    if (current_ != '.') {
+        const std::string_view digits = text_.substr(start, next_ - start);
+        std::int32_t value = 0;
+        // Only digits were collected, so the one failure left is a value beyond 32 bits.
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc())
+            throw std::out_of_range("ExpressTokenizer: integer literal " + std::string(digits) +
+                                    " is out of range");
+        return make(K::INTEGER_LITERAL, std::int64_t{value});
+    }
+    advance();
+    while (isDigit(current_))
+        advance();
+    if (current_ == 'e' || current_ == 'E') {
+        advance();
+        std::size_t consumed = 1;
+        if (current_ == '+' || current_ == '-') {
+            advance();
+            consumed = 2;
+        }
+        if (!isDigit(current_))
+            giveBack(consumed);
+        while (isDigit(current_))
+            advance();
+    }
+    const std::string_view text = text_.substr(start, next_ - start);
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc())
+        throw std::out_of_range("ExpressTokenizer: real literal " + std::string(text) + " is out of range");
+    return make(K::REAL_LITERAL, value);
+}
+
+ExpressToken ExpressTokenizer::stringLiteral() {
+    const std::size_t start = next_;
+    const std::uint64_t line = line_;
+    const std::uint64_t column = position_ - lineStart_;
+    for (;;) {
+        const char c = advance();
+        if (c == '\'')
+            return make(K::STRING_LITERAL, text_.substr(start, next_ - 1 - start));
+        if (c == '\0')
+            throw ExpressParser::SyntaxError("ExpressTokenizer found no closing quote for the string literal at " +
+                                             std::to_string(line) + ":" + std::to_string(column));
+    }
+}
+
+} // namespace qel::ifc::def::schema
