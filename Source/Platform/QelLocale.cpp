@@ -1,0 +1,35 @@
+#include "Platform/QelLocale.h"
+
+#include "Platform/QelText.h"
+
+namespace qel::locale {
+
+Locale Locale::get(std::string_view language, std::string_view country) {
+    Locale locale;
+    if (country.empty()) {
+        const auto dash = language.find('-');
+        if (dash != std::string_view::npos && dash > 0 && dash + 1 < language.size()) {
+            locale.language_.assign(language.substr(0, dash));
+            locale.country_.assign(language.substr(dash + 1));
+            return locale;
+        }
+    }
+    locale.language_.assign(language);
+    locale.country_.assign(country);
+    return locale;
+}
+
+std::string Locale::getCombined() const {
+    if (country_.empty())
+        return language_;
+    std::string combined;
+    combined.reserve(language_.size() + 1 + country_.size());
+    combined.append(language_).append(1, '-').append(country_);
+    return combined;
+}
+
+bool operator==(const Locale& a, const Locale& b) noexcept {
+    return qel::equalsIgnoreCase(a.language_, b.language_) && qel::equalsIgnoreCase(a.country_, b.country_);
+}
+
+} // namespace qel::locale
