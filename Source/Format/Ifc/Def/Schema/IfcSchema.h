@@ -40,7 +40,7 @@ public:
 
     std::string schemaName;
     /// Upper-case name -> the first object read of that name.
-    std::map<std::string, const ObjectBase*> objectsByName;
+    std::map<std::string, ObjectBase*> objectsByName;
     /// Every declared object with a copy of its upper-case name, ordered by (hash, length, bytes) of it.
     std::vector<std::pair<std::string, std::unique_ptr<ObjectBase>>> objects;
     /// The one shared instance per schema of each builtin type, keyed by its kind number.

@@ -23,6 +23,8 @@ public:
     /// Reads the name from `helper.line` at `start` (after spaces); `end` receives the position of the
     /// first space after the name, else of the first ";", else std::string::npos.
     ObjectBase(Type type, const ReadLineHelper& helper, std::uint64_t start, std::uint64_t& end);
+    /// The same for readers that do not need the end of the name.
+    ObjectBase(Type type, const ReadLineHelper& helper, std::uint64_t start);
     virtual ~ObjectBase();
     ObjectBase(const ObjectBase&) = delete;
     ObjectBase& operator=(const ObjectBase&) = delete;
@@ -38,6 +40,9 @@ public:
     std::string nameUpper;
     std::uint32_t nameHash = 0;
     std::uint32_t nameUpperHash = 0;
+
+private:
+    void vNameRead(const ReadLineHelper& helper, std::uint64_t start, std::uint64_t& end);
 };
 
 /// The upper-case name and its hash of an entity, as a cheap lookup key; valid while the entity lives.

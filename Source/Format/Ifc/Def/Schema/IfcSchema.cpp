@@ -1,0 +1,213 @@
+#include "Format/Ifc/Def/Schema/IfcSchema.h"
+
+#include "Format/Ifc/Def/Schema/IfcSchemaAttribute.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaFunction.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaRule.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaType.h"
+#include "Platform/QelException.h"
+#include "Platform/QelText.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <istream>
+
+namespace qel::ifc::def::schema {
+
+namespace {
+
+enum class Block { eNone, eType, eEntity, eFunction, eRule, eEnd };
+
+// The order of the tests matters: a line holding "TYPE" starts a TYPE block even when it also holds
+// one of the later keywords.
+Block blockOf(std::string_view line, std::size_t& at) {
+    static constexpr std::array<std::pair<std::string_view, Block>, 5> keywords{{{"TYPE", Block::eType},
+                                                                                  {"ENTITY", Block::eEntity},
+                                                                                  {"FUNCTION", Block::eFunction},
+                                                                                  {"RULE", Block::eRule},
+                                                                                  {"END_SCHEMA", Block::eEnd}}};
+    for (const auto& [word, block] : keywords) {
+        at = line.find(word);
+        if (at != std::string_view::npos)
+            return block;
+    }
+    return Block::eNone;
+}
+
+// Order of `objects`: (hash of the upper-case name, its length, its bytes).
+bool keyLess(const std::pair<std::string, std::unique_ptr<ObjectBase>>& entry, std::uint32_t hash,
+             std::string_view text) {
+    const std::uint32_t entryHash = entry.second->nameUpperHash;
+    if (entryHash != hash)
+        return entryHash < hash;
+    if (entry.first.size() != text.size())
+        return entry.first.size() < text.size();
+    return std::memcmp(entry.first.data(), text.data(), text.size()) < 0;
+}
+
+} // namespace
+
+Schema::Schema(std::istream& stream, const std::string& line, std::uint64_t position) {
+    std::size_t begin = position + 6 < line.size() ? static_cast<std::size_t>(position + 6) : line.size();
+    while (begin < line.size() && line[begin] == ' ')
+        ++begin;
+    const std::size_t semicolon = line.find(';', begin);
+    schemaName.assign(line, begin, semicolon == std::string::npos ? std::string::npos : semicolon - begin);
+
+    objects.reserve(2048);
+    dataTypes.reserve(4096);
+    ReadLineHelper helper;
+    helper.line.reserve(256);
+    for (;;) {
+        if (!readSchemaLine(stream, helper.line) && !stream.eof())
+            throw qel::exception();
+        if (!helper.line.empty()) {
+            std::size_t at = 0;
+            const Block block = blockOf(helper.line, at);
+            if (block == Block::eEnd)
+                break;
+            std::unique_ptr<ObjectBase> object;
+            switch (block) {
+            case Block::eType: object = std::make_unique<Type>(*this, helper, at, stream); break;
+            case Block::eEntity: object = std::make_unique<Entity>(*this, helper, at, stream); break;
+            case Block::eFunction: object = std::make_unique<Function>(*this, helper, at, stream); break;
+            case Block::eRule: object = std::make_unique<Rule>(*this, helper, at, stream); break;
+            default: break;
+            }
+            if (object) {
+                std::string key = object->nameUpper;
+                objects.emplace_back(std::move(key), std::move(object));
+            }
+        }
+        if (stream.eof())
+            break;
+    }
+
+    for (const auto& [key, object] : objects)
+        objectsByName.emplace(key, object.get());
+    std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) {
+        return keyLess(a, b.second->nameUpperHash, b.first);
+    });
+
+    const std::size_t dataTypeCount = dataTypes.size();
+    for (std::size_t i = 0; i < dataTypeCount; ++i)
+        dataTypes[i]->vUpdate(*this);
+    for (const auto& entry : objects)
+        entry.second->vUpdate(*this);
+    std::uint16_t counter = 0;
+    for (const auto& [key, object] : objectsByName) {
+        if (object->objectType != ObjectBase::eEntity)
+            continue;
+        auto* entity = dynamic_cast<Entity*>(object);
+        if (!entity)
+            continue;
+        entity->vUpdateInverse(*this);
+        if (!entity->pSupertype)
+            entity->vNumber(counter);
+    }
+}
+
+Schema::~Schema() {
+    // Objects first: they point at the data types.
+    objects.clear();
+    builtinTypes.clear();
+    dataTypes.clear();
+}
+
+const ObjectBase* Schema::pObjectFromName(std::string_view objectName) const {
+    std::array<char, 128> buffer;
+    std::string heap;
+    std::string_view upper;
+    if (objectName.size() <= buffer.size()) {
+        std::transform(objectName.begin(), objectName.end(), buffer.begin(), qel::upperChar);
+        upper = std::string_view(buffer.data(), objectName.size());
+    } else {
+        heap = qel::toUpper(objectName);
+        upper = heap;
+    }
+    const std::uint32_t hash = qel::nameHash(upper);
+    const auto found = std::lower_bound(objects.begin(), objects.end(), upper, [hash](const auto& entry, std::string_view text) {
+        return keyLess(entry, hash, text);
+    });
+    if (found == objects.end() || found->second->nameUpperHash != hash || found->first != upper)
+        return nullptr;
+    return found->second.get();
+}
+
+ObjectBase* Schema::pObjectFromName(std::string_view objectName) {
+    // The schema owns every object; only the constness of the lookup differs.
+    return const_cast<ObjectBase*>(std::as_const(*this).pObjectFromName(objectName));
+}
+
+const Attribute* Schema::pAttributeGet(std::string_view entityName, std::string_view attributeName) const {
+    const std::string entityUpper = qel::toUpper(entityName);
+    const auto [first, last] = attributesByName.equal_range(qel::toUpper(attributeName));
+    for (auto it = first; it != last; ++it)
+        if (it->second->pEntity->nameUpper == entityUpper)
+            return it->second;
+    return nullptr;
+}
+
+std::vector<std::reference_wrapper<const Attribute>> Schema::attributesGet(std::string_view attributeName) const {
+    std::vector<std::reference_wrapper<const Attribute>> found;
+    const auto [first, last] = attributesByName.equal_range(qel::toUpper(attributeName));
+    for (auto it = first; it != last; ++it)
+        found.emplace_back(*it->second);
+    return found;
+}
+
+std::vector<std::string> sListFromStringCommaSep(std::string_view text, std::uint64_t start) {
+    std::vector<std::string> names;
+    std::size_t at = start < text.size() ? static_cast<std::size_t>(start) : text.size();
+    for (;;) {
+        const std::size_t from = at;
+        while (at < text.size() && (text[at] == ' ' || text[at] == ','))
+            ++at;
+        if (at >= text.size() && at != from)
+            return names;
+        const std::size_t comma = text.find(',', at);
+        if (comma != std::string_view::npos) {
+            names.emplace_back(text.substr(at, comma - at));
+            at = comma;
+            continue;
+        }
+        std::size_t end = text.find(';', at);
+        if (end == std::string_view::npos)
+            end = text.find(' ', at);
+        names.emplace_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        return names;
+    }
+}
+
+Schema* pStepStreamRead(std::istream& stream, SchemaCreate create) {
+    std::unique_ptr<Schema> result;
+    std::string line;
+    bool inComment = false;
+    for (;;) {
+        if (!readSchemaLine(stream, line) && !stream.eof()) {
+            create = nullptr;
+            throw qel::exception();
+        }
+        if (!line.empty()) {
+            const std::string_view text = line;
+            if (!inComment && text.starts_with("(*"))
+                inComment = text.find("*)") == std::string_view::npos;
+            else if (text.starts_with("*)"))
+                inComment = false;
+            if (!inComment) {
+                const std::size_t at = text.find("SCHEMA");
+                if (at != std::string_view::npos)
+                    result.reset(create(stream, line, at));
+            }
+        }
+        if (stream.eof()) {
+            create = nullptr;
+            return result.release();
+        }
+    }
+}
+
+} // namespace qel::ifc::def::schema

@@ -1,0 +1,371 @@
+#include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
+
+#include "Format/Ifc/Def/Schema/IfcSchema.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaType.h"
+#include "Platform/QelAssert.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <utility>
+
+namespace qel::ifc::def::schema {
+
+namespace {
+
+// Stream extraction semantics without a stream: leading white space skipped, digits up to the first
+// other character; anything unreadable (or too large) leaves 0.
+template <typename Number>
+Number numberFrom(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    if (at < text.size() && text[at] == '+')
+        ++at;
+    Number value = 0;
+    if (std::from_chars(text.data() + at, text.data() + text.size(), value).ec != std::errc())
+        value = 0;
+    return value;
+}
+
+std::string_view tail(const std::string& line, std::uint64_t position) {
+    return position < line.size() ? std::string_view(line).substr(static_cast<std::size_t>(position))
+                                  : std::string_view();
+}
+
+DataTypeBase* builtin(Schema& schema, std::int32_t kind, std::string_view word) {
+    std::unique_ptr<DataTypeBase>& slot = schema.builtinTypes[kind];
+    if (!slot) {
+        switch (kind) {
+        case 0: slot = std::make_unique<DataTypeReal>(); break;
+        case 1: slot = std::make_unique<DataTypeBoolean>(); break;
+        case 2: slot = std::make_unique<DataTypeInteger>(); break;
+        case 3: slot = std::make_unique<DataTypeNumber>(); break;
+        case 4: slot = std::make_unique<DataTypeString>(word, std::string_view()); break;
+        case 5: slot = std::make_unique<DataTypeLogical>(); break;
+        default: slot = std::make_unique<DataTypeBinary>(word); break;
+        }
+        slot->vNameSet(std::string(word));
+    }
+    return slot.get();
+}
+
+// The simple words shared per schema, in the order they are tested; -1 for every other word.
+std::int32_t simpleKind(std::string_view word) {
+    if (word == "REAL")
+        return 0;
+    if (word == "BOOLEAN")
+        return 1;
+    if (word == "INTEGER")
+        return 2;
+    if (word == "NUMBER")
+        return 3;
+    if (word == "LOGICAL")
+        return 5;
+    return -1;
+}
+
+DataTypeBase* adopt(Schema& schema, std::unique_ptr<DataTypeBase> created, std::string word, bool resolveNow) {
+    created->vNameSet(std::move(word));
+    DataTypeBase* raw = created.get();
+    schema.dataTypes.push_back(std::move(created));
+    if (resolveNow)
+        raw->vUpdate(schema);
+    return raw;
+}
+
+} // namespace
+
+DataTypeBase::DataTypeBase(std::int32_t kind) : ObjectBase(eDataType), dataKind(kind) {}
+
+DataTypeBase::~DataTypeBase() = default;
+
+DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, const std::string& text, bool resolveNow) {
+    std::size_t cut = text.find(' ');
+    if (cut == std::string::npos)
+        cut = text.find(';');
+    if (cut == std::string::npos)
+        return pTypeCreateOnSchema(schema, text, std::string(), resolveNow);
+    return pTypeCreateOnSchema(schema, text.substr(0, cut), text.substr(cut + 1), resolveNow);
+}
+
+DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, std::string word, std::string rest, bool resolveNow) {
+    if (word.empty())
+        return nullptr;
+    if (const std::int32_t kind = simpleKind(word); kind >= 0)
+        return builtin(schema, kind, word);
+    std::unique_ptr<DataTypeBase> created;
+    if (word.find("STRING") != std::string::npos) {
+        if (word == "STRING")
+            return builtin(schema, 4, word);
+        created = std::make_unique<DataTypeString>(word, rest);
+    } else if (word.find("BINARY") != std::string::npos) {
+        if (word == "BINARY")
+            return builtin(schema, 6, word);
+        created = std::make_unique<DataTypeBinary>(word);
+    } else if (word == "ENUMERATION") {
+        created = std::make_unique<DataTypeEnum>(rest);
+    } else if (word == "SELECT") {
+        created = std::make_unique<DataTypeSelect>(rest);
+    } else if (word == "ARRAY") {
+        created = std::make_unique<DataTypeArray>(rest);
+    } else if (word == "LIST") {
+        created = std::make_unique<DataTypeList>(rest);
+    } else if (word == "SET") {
+        created = std::make_unique<DataTypeSet>(rest);
+    } else {
+        return nullptr;
+    }
+    return adopt(schema, std::move(created), std::move(word), resolveNow);
+}
+
+DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, const std::string& word, ReadLineHelper& helper,
+                                                std::uint64_t position, std::istream& stream) {
+    if (word.empty())
+        return nullptr;
+    if (const std::int32_t kind = simpleKind(word); kind >= 0)
+        return builtin(schema, kind, word);
+    std::unique_ptr<DataTypeBase> created;
+    if (word.find("STRING") != std::string::npos) {
+        if (word == "STRING")
+            return builtin(schema, 4, word);
+        created = std::make_unique<DataTypeString>(word, helper, position, stream);
+    } else if (word.find("BINARY") != std::string::npos) {
+        if (word == "BINARY")
+            return builtin(schema, 6, word);
+        created = std::make_unique<DataTypeBinary>(word);
+    } else if (word == "ENUMERATION") {
+        created = std::make_unique<DataTypeEnum>(helper, position, stream);
+    } else if (word == "SELECT") {
+        created = std::make_unique<DataTypeSelect>(helper, position, stream);
+    } else if (word == "ARRAY") {
+        created = std::make_unique<DataTypeArray>(helper, position, stream);
+    } else if (word == "LIST") {
+        created = std::make_unique<DataTypeList>(helper, position, stream);
+    } else if (word == "SET") {
+        created = std::make_unique<DataTypeSet>(helper, position, stream);
+    } else {
+        return nullptr;
+    }
+    return adopt(schema, std::move(created), word, false);
+}
+
+const ObjectBase* DataTypeBase::pInnermostGet() const { return this; }
+
+bool DataTypeBase::boNamesGet(std::vector<std::string>&) const { return false; }
+
+template <std::int32_t N>
+DataTypeWithSize<N>::DataTypeWithSize(std::string_view word) {
+    if (word.size() >= 9)
+        width = numberFrom<std::uint64_t>(word.substr(7));
+}
+
+template class DataTypeWithSize<4>;
+template class DataTypeWithSize<6>;
+
+DataTypeString::DataTypeString(std::string_view word, std::string_view rest)
+    : DataTypeWithSize<4>(word), fixed(rest.find("FIXED") != std::string_view::npos) {}
+
+DataTypeString::DataTypeString(std::string_view word, const ReadLineHelper& helper, std::uint64_t position,
+                               std::istream&)
+    : DataTypeWithSize<4>(word) {
+    const std::string& line = helper.line;
+    fixed = line.size() >= 5 && position <= line.size() - 5 &&
+            line.find("FIXED", static_cast<std::size_t>(position)) != std::string::npos;
+}
+
+DataTypeBinary::DataTypeBinary(std::string_view word) : DataTypeWithSize<6>(word) {}
+
+DataTypeEnum::DataTypeEnum(std::string_view) {}
+
+DataTypeEnum::DataTypeEnum(const std::vector<std::string>& names) : items(names) {
+    for (const std::string& item : items)
+        itemIndex.insert(&item);
+}
+
+DataTypeEnum::DataTypeEnum(ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
+    : items(helper.getNamesInList(position, stream)) {
+    for (const std::string& item : items)
+        itemIndex.insert(&item);
+}
+
+bool DataTypeEnum::boNamesGet(std::vector<std::string>& names) const {
+    if (&names != &items)
+        names = items;
+    return true;
+}
+
+DataTypeSelect::DataTypeSelect(std::string_view) {}
+
+DataTypeSelect::DataTypeSelect(ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
+    : itemNames(helper.getNamesInList(position, stream)) {}
+
+void DataTypeSelect::vUpdate(Schema& schema) {
+    entitiesOnly = true;
+    items.reserve(itemNames.size());
+    for (const std::string& itemName : itemNames) {
+        const ObjectBase* item = std::as_const(schema).pObjectFromName(itemName);
+        QEL_SOFT_ASSERT(item, "Object not found", "qel::ifc::def::schema::DataTypeSelect::vUpdate");
+        if (!item)
+            continue;
+        items.push_back(item);
+        if (item->objectType != eEntity)
+            entitiesOnly = false;
+    }
+}
+
+bool DataTypeSelect::boNamesGet(std::vector<std::string>& names) const {
+    if (&names != &itemNames)
+        names = itemNames;
+    return true;
+}
+
+namespace {
+
+bool selectCompatible(const DataTypeSelect& select, const ObjectBase& object,
+                      std::vector<const DataTypeSelect*>& visited) {
+    visited.push_back(&select);
+    const Entity* entity =
+        object.objectType == ObjectBase::eEntity ? dynamic_cast<const Entity*>(&object) : nullptr;
+    for (const ObjectBase* item : select.items) {
+        if (item == &object)
+            return true;
+        if (entity && item->objectType == ObjectBase::eEntity) {
+            for (const Entity* up = entity->pSupertype; up; up = up->pSupertype)
+                if (up == item)
+                    return true;
+        }
+        if (item->objectType != ObjectBase::eType)
+            continue;
+        const auto* type = dynamic_cast<const Type*>(item);
+        const auto* inner = type ? dynamic_cast<const DataTypeSelect*>(type->pDataType) : nullptr;
+        if (inner && std::find(visited.begin(), visited.end(), inner) == visited.end() &&
+            selectCompatible(*inner, object, visited))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool DataTypeSelect::isCompatible(const ObjectBase& object) const {
+    if (items.empty())
+        return false;
+    std::vector<const DataTypeSelect*> visited;
+    return selectCompatible(*this, object, visited);
+}
+
+DataTypeListInterface::~DataTypeListInterface() = default;
+
+std::uint32_t DataTypeListInterface::fixedCountGet() const {
+    const AggregateBound lower = lowerBoundGet();
+    const AggregateBound upper = upperBoundGet();
+    if (lower.state == AggregateBound::eNumber && upper.state == AggregateBound::eNumber && lower.count == upper.count)
+        return lower.count;
+    return 0;
+}
+
+template <std::int32_t N>
+DataTypeListBase<N>::DataTypeListBase(std::string_view text, bool* unique) {
+    vInit(text, unique);
+}
+
+template <std::int32_t N>
+DataTypeListBase<N>::DataTypeListBase(ReadLineHelper& helper, std::uint64_t position, std::istream&, bool* unique) {
+    vInit(tail(helper.line, position), unique);
+}
+
+template <std::int32_t N>
+void DataTypeListBase<N>::vUpdate(Schema& schema) {
+    static constexpr const char* functions[] = {"qel::ifc::def::schema::DataTypeListBase<9>::vUpdate",
+                                                "qel::ifc::def::schema::DataTypeListBase<10>::vUpdate",
+                                                "qel::ifc::def::schema::DataTypeListBase<11>::vUpdate"};
+    if (pElement)
+        return;
+    pElement = std::as_const(schema).pObjectFromName(elementText);
+    if (!pElement)
+        pElement = DataTypeBase::pTypeCreateOnSchema(schema, elementText, true);
+    QEL_SOFT_ASSERT(pElement, "Type not found", functions[N - 9]);
+}
+
+template <std::int32_t N>
+const ObjectBase* DataTypeListBase<N>::pInnermostGet() const {
+    if (!pElement)
+        return this;
+    if (pElement->objectType != ObjectBase::eDataType)
+        return pElement;
+    return static_cast<const DataTypeBase*>(pElement)->pInnermostGet();
+}
+
+template <std::int32_t N>
+AggregateBound DataTypeListBase<N>::lowerBoundGet() const {
+    return lowerBound;
+}
+
+template <std::int32_t N>
+AggregateBound DataTypeListBase<N>::upperBoundGet() const {
+    return upperBound;
+}
+
+template <std::int32_t N>
+const ObjectBase* DataTypeListBase<N>::pElementGet() const {
+    return pElement;
+}
+
+template <std::int32_t N>
+void DataTypeListBase<N>::vInit(std::string_view text, bool* unique) {
+    auto readBound = [](std::string_view boundText, AggregateBound& bound) {
+        if (!boundText.empty() && boundText.front() == '?') {
+            bound.state = AggregateBound::eUnbounded;
+        } else if (!boundText.empty()) {
+            bound.count = numberFrom<std::uint32_t>(boundText);
+            bound.state = AggregateBound::eNumber;
+        }
+    };
+    std::size_t scan = 0;
+    const std::size_t open = text.find('[');
+    const std::size_t colon = open == std::string_view::npos ? open : text.find(':', open + 1);
+    const std::size_t close = colon == std::string_view::npos ? colon : text.find(']', colon + 1);
+    if (close != std::string_view::npos) {
+        readBound(text.substr(open + 1, colon - open - 1), lowerBound);
+        readBound(text.substr(colon + 1, close - colon - 1), upperBound);
+        scan = close + 1;
+    }
+    if (unique)
+        *unique = false;
+    const std::size_t of = text.find("OF ", scan);
+    if (of == std::string_view::npos)
+        return;
+    std::size_t start = of + 3;
+    if (unique) {
+        const std::size_t uniqueAt = text.find("UNIQUE ", start);
+        const std::string_view element = text.substr(start);
+        const bool nested = element.starts_with("LIST ") || element.starts_with("ARRAY ") || element.starts_with("SET ");
+        if (uniqueAt != std::string_view::npos && !nested) {
+            *unique = true;
+            start = uniqueAt + 7;
+        }
+    }
+    const std::size_t semicolon = text.find(';', start);
+    elementText.assign(text.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start));
+}
+
+template class DataTypeListBase<9>;
+template class DataTypeListBase<10>;
+template class DataTypeListBase<11>;
+
+DataTypeArray::DataTypeArray(std::string_view text) : DataTypeListBase<9>(text, nullptr) {}
+DataTypeArray::DataTypeArray(ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
+    : DataTypeListBase<9>(helper, position, stream, nullptr) {}
+
+DataTypeList::DataTypeList(std::string_view text) : DataTypeListBase<10>(text, &unique) {}
+DataTypeList::DataTypeList(ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
+    : DataTypeListBase<10>(helper, position, stream, &unique) {}
+
+DataTypeSet::DataTypeSet(std::string_view text) : DataTypeListBase<11>(text, nullptr) {}
+DataTypeSet::DataTypeSet(ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
+    : DataTypeListBase<11>(helper, position, stream, nullptr) {}
+
+} // namespace qel::ifc::def::schema

@@ -1,0 +1,303 @@
+#include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
+
+#include "Format/Ifc/Def/Schema/IfcSchema.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
+#include "Platform/QelAssert.h"
+#include "Platform/QelException.h"
+#include "Platform/QelText.h"
+
+#include <algorithm>
+#include <istream>
+#include <utility>
+
+namespace qel::ifc::def::schema {
+
+namespace {
+
+constexpr std::string_view kColon = " : ";
+
+std::size_t firstNonBlank(std::string_view line, std::size_t from) {
+    while (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
+        ++from;
+    return from;
+}
+
+// The name before " : ": from the first non-blank character at or after `from`, trailing spaces cut.
+std::string nameBefore(std::string_view line, std::size_t from, std::size_t colon) {
+    const std::size_t begin = std::min(firstNonBlank(line, from), colon);
+    std::size_t end = colon;
+    while (end > begin && line[end - 1] == ' ')
+        --end;
+    return std::string(line.substr(begin, end - begin));
+}
+
+// Clause states: not begun, inside the clause, ended.
+enum Section : int { eBefore = 0, eInside = 1, eAfter = 2 };
+
+// True when `target` is `from` or reached from it through `subtypes`. The subtype graph is kept free
+// of rings, so the walk ends; `seen` keeps shared subtrees from being walked twice.
+bool reachesThroughSubtypes(const Entity* from, const Entity* target, std::vector<const Entity*>& seen) {
+    if (from == target)
+        return true;
+    if (std::find(seen.begin(), seen.end(), from) != seen.end())
+        return false;
+    seen.push_back(from);
+    for (const Entity* subtype : from->subtypes)
+        if (reachesThroughSubtypes(subtype, target, seen))
+            return true;
+    return false;
+}
+
+} // namespace
+
+Entity::Entity() : ObjectBase(eEntity) {}
+
+Entity::Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
+    : ObjectBase(eEntity, helper, position + 6) {
+    bool firstLine = true;
+    bool attributesClosed = false;
+    Section supertypeState = eBefore;
+    Section subtypeState = eBefore;
+    Section inverseState = eBefore;
+    Section uniqueState = eBefore;
+    Section deriveState = eBefore;
+    std::string& line = helper.line;
+
+    for (;;) {
+        const bool read = readSchemaLine(stream, line);
+        if (!read && !stream.eof())
+            throw qel::exception();
+        if (line.empty()) {
+            if (stream.eof())
+                return;
+            continue;
+        }
+        std::size_t at = 0;
+
+        if (firstLine) {
+            if (const std::size_t abstractAt = line.find("ABSTRACT"); abstractAt != std::string::npos) {
+                abstract = true;
+                at = abstractAt + 9;
+            }
+            firstLine = false;
+        }
+
+        bool lineDone = false;
+        if (supertypeState == eBefore) {
+            constexpr std::string_view keyword = "SUPERTYPE OF (ONEOF";
+            if (const std::size_t found = line.find(keyword, at); found != std::string::npos) {
+                at = found + keyword.size();
+                supertypeState = eInside;
+            }
+        }
+        if (supertypeState == eInside) {
+            std::uint64_t listAt = at;
+            if (subtypeNames.empty())
+                subtypeNames = helper.getNamesInList(listAt, stream);
+            at = listAt < line.size() ? static_cast<std::size_t>(listAt) : line.size();
+            if (const std::size_t close = line.find(')', at); close == std::string::npos) {
+                lineDone = true;
+            } else {
+                supertypeState = eAfter;
+                at = close + 1;
+            }
+        }
+
+        if (!lineDone && subtypeState == eBefore) {
+            constexpr std::string_view keyword = "SUBTYPE OF ";
+            if (const std::size_t found = line.find(keyword, std::min(at, line.size())); found != std::string::npos) {
+                at = found + keyword.size();
+                subtypeState = eInside;
+            }
+        }
+        if (!lineDone && subtypeState == eInside) {
+            if (const std::size_t open = line.find('(', std::min(at, line.size())); open == std::string::npos) {
+                lineDone = true;
+            } else {
+                const std::size_t close = line.find(");", open + 1);
+                supertypeName.assign(line, open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+                subtypeState = eAfter;
+                at = close == std::string::npos ? line.size() : close + 2;
+            }
+        }
+
+        if (!lineDone && !attributesClosed) {
+            if (const std::size_t colon = line.find(kColon, std::min(at, line.size())); colon != std::string::npos) {
+                attributes.emplace_back(*this, nameBefore(line, at, colon), line, colon + kColon.size());
+                lineDone = true;
+            }
+        }
+
+        if (!lineDone) {
+            if (inverseState == eInside) {
+                const std::size_t colon = line.find(kColon);
+                if (colon == std::string::npos) {
+                    inverseState = eAfter;
+                } else if (const std::size_t forAt = line.find(" FOR ", colon); forAt != std::string::npos) {
+                    const std::size_t typeAt = colon + kColon.size();
+                    const std::size_t nameAt = forAt + 5;
+                    const std::size_t semicolon = line.find(';', nameAt);
+                    inverseAttributes.emplace_back(
+                        *this, nameBefore(line, 0, colon), line.substr(typeAt, forAt > typeAt ? forAt - typeAt : 0),
+                        line.substr(nameAt, semicolon == std::string::npos ? std::string::npos : semicolon - nameAt));
+                }
+            } else if (inverseState == eBefore && line.find("INVERSE") != std::string::npos) {
+                attributesClosed = true;
+                inverseState = eInside;
+            }
+
+            if (uniqueState == eBefore) {
+                if (line.find("UNIQUE") != std::string::npos) {
+                    attributesClosed = true;
+                    pUnique = std::make_unique<Unique>();
+                    uniqueState = eInside;
+                }
+            } else if (uniqueState == eInside) {
+                if (const std::size_t colon = line.find(kColon); colon == std::string::npos) {
+                    uniqueState = eAfter;
+                } else {
+                    const std::size_t begin = std::min(firstNonBlank(line, 0), colon);
+                    pUnique->vUniqueAdd(*this, line.substr(begin, colon - begin), helper, colon + kColon.size());
+                }
+            }
+
+            if (deriveState == eBefore) {
+                if (line.find("DERIVE") != std::string::npos) {
+                    attributesClosed = true;
+                    pDerive = std::make_unique<Derive>();
+                    deriveState = eInside;
+                }
+            } else if (deriveState == eInside) {
+                if (line.find(kColon) == std::string::npos) {
+                    deriveState = eAfter;
+                } else {
+                    std::string next;
+                    while (line.find(';') == std::string::npos) {
+                        if (!readSchemaLine(stream, next)) {
+                            if (!stream.eof())
+                                throw qel::exception();
+                            break;
+                        }
+                        line += next;
+                    }
+                    const std::size_t colon = line.find(kColon);
+                    const std::size_t begin = std::min(firstNonBlank(line, 0), colon);
+                    const std::string_view text = line;
+                    pDerive->vDeriveAdd(text.substr(begin, colon - begin), text.substr(colon + kColon.size()));
+                }
+            }
+
+            if (const std::size_t where = line.find("WHERE"); where != std::string::npos) {
+                attributesClosed = true;
+                pWhere = std::make_unique<Where>(schema, helper, where + 5, stream);
+            }
+
+            if (line.find("END_ENTITY") != std::string::npos)
+                return;
+        }
+        if (stream.eof())
+            return;
+    }
+}
+
+Entity::~Entity() = default;
+
+void Entity::vUpdate(Schema& schema) {
+    if (!supertypeName.empty()) {
+        ObjectBase* found = schema.pObjectFromName(supertypeName);
+        const Entity* supertype = found && found->objectType == eEntity ? dynamic_cast<const Entity*>(found) : nullptr;
+        QEL_SOFT_ASSERT(supertype, "Entity not found", "qel::ifc::def::schema::Entity::vUpdate");
+        // A link that closes a ring of supertypes is left out, so that every walk up the chain ends.
+        bool ring = false;
+        for (const Entity* up = supertype; up && !ring; up = up->pSupertype)
+            ring = up == this;
+        QEL_SOFT_ASSERT(!ring, "Supertype cycle", "qel::ifc::def::schema::Entity::vUpdate");
+        pSupertype = ring ? nullptr : supertype;
+    }
+
+    subtypes.reserve(subtypeNames.size());
+    std::vector<const Entity*> seen;
+    for (const std::string& subtypeName : subtypeNames) {
+        ObjectBase* found = schema.pObjectFromName(subtypeName);
+        auto* subtype = found && found->objectType == eEntity ? dynamic_cast<Entity*>(found) : nullptr;
+        QEL_SOFT_ASSERT(subtype, "Entity not found", "qel::ifc::def::schema::Entity::vUpdate");
+        if (!subtype)
+            continue;
+        seen.clear();
+        const bool ring = reachesThroughSubtypes(subtype, this, seen);
+        QEL_SOFT_ASSERT(!ring, "Subtype cycle", "qel::ifc::def::schema::Entity::vUpdate");
+        if (!ring)
+            subtypes.push_back(subtype);
+    }
+
+    for (Attribute& attribute : attributes) {
+        attribute.vUpdate(schema);
+        schema.attributesByName.emplace(attribute.nameUpper, &attribute);
+    }
+
+    if (pDerive)
+        for (DeriveValue& value : pDerive->values)
+            value.update(*this);
+    if (pWhere)
+        pWhere->parseRules(schema);
+}
+
+void Entity::vUpdateInverse(Schema& schema) {
+    for (AttributeInverse& inverse : inverseAttributes)
+        inverse.vUpdate(schema);
+}
+
+void Entity::vNumber(std::uint16_t& counter) {
+    ++counter;
+    firstNumber = counter;
+    for (Entity* subtype : subtypes)
+        subtype->vNumber(counter);
+    lastNumber = counter;
+}
+
+const Attribute* Entity::pAttributeFromNameUpper(std::string_view nameUpperText, bool searchSupertypes) const {
+    for (const Entity* entity = this; entity; entity = searchSupertypes ? entity->pSupertype : nullptr)
+        for (const Attribute& attribute : entity->attributes)
+            if (attribute.nameUpper == nameUpperText)
+                return &attribute;
+    return nullptr;
+}
+
+const Attribute* Entity::pAttributeFromName(const AttributeName& key, bool searchSupertypes) const {
+    for (const Entity* entity = this; entity; entity = searchSupertypes ? entity->pSupertype : nullptr)
+        for (const Attribute& attribute : entity->attributes)
+            if (attribute.nameHash == key.hash && attribute.name == key.nameView)
+                return &attribute;
+    return nullptr;
+}
+
+const AttributeInverse* Entity::pAttributeInverseFromNameUpper(std::string_view nameUpperText,
+                                                               bool searchSupertypes) const {
+    for (const Entity* entity = this; entity; entity = searchSupertypes ? entity->pSupertype : nullptr)
+        for (const AttributeInverse& inverse : entity->inverseAttributes)
+            if (inverse.nameUpper == nameUpperText)
+                return &inverse;
+    return nullptr;
+}
+
+const AttributeInverse* Entity::pAttributeInverseFromName(std::string_view nameText, bool searchSupertypes) const {
+    return pAttributeInverseFromNameUpper(qel::toUpper(nameText), searchSupertypes);
+}
+
+const Entity* Entity::pCommonBaseGet(const Entity& a, const Entity& b) {
+    if (&a == &b)
+        return &a;
+    std::vector<const Entity*> chainA;
+    std::vector<const Entity*> chainB;
+    for (const Entity* up = &a; up; up = up->pSupertype)
+        chainA.push_back(up);
+    for (const Entity* up = &b; up; up = up->pSupertype)
+        chainB.push_back(up);
+    const Entity* common = nullptr;
+    for (auto itA = chainA.rbegin(), itB = chainB.rbegin(); itA != chainA.rend() && itB != chainB.rend() && *itA == *itB;
+         ++itA, ++itB)
+        common = *itA;
+    return common;
+}
+
+} // namespace qel::ifc::def::schema

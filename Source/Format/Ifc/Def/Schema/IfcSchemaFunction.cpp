@@ -1,0 +1,28 @@
+#include "Format/Ifc/Def/Schema/IfcSchemaFunction.h"
+
+#include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
+#include "Platform/QelException.h"
+
+#include <istream>
+
+namespace qel::ifc::def::schema {
+
+Function::Function(const Schema&, ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
+    : ObjectBase(eFunction, helper, position + 8) {
+    for (;;) {
+        if (!readSchemaLine(stream, helper.line) && !stream.eof())
+            throw qel::exception();
+        const std::string& line = helper.line;
+        if (!line.empty()) {
+            if (line.size() >= 12 && line.find("END_FUNCTION") != std::string::npos)
+                return;
+            lines.push_back(line);
+        }
+        if (stream.eof())
+            return;
+    }
+}
+
+Function::~Function() = default;
+
+} // namespace qel::ifc::def::schema

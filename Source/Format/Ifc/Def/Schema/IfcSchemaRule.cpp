@@ -1,0 +1,28 @@
+#include "Format/Ifc/Def/Schema/IfcSchemaRule.h"
+
+#include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
+#include "Platform/QelException.h"
+
+#include <istream>
+
+namespace qel::ifc::def::schema {
+
+Rule::Rule(const Schema&, ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
+    : ObjectBase(eRule, helper, position + 4) {
+    for (;;) {
+        if (!readSchemaLine(stream, helper.line) && !stream.eof())
+            throw qel::exception();
+        const std::string& line = helper.line;
+        if (!line.empty()) {
+            if (line.size() >= 8 && line.find("END_RULE") != std::string::npos)
+                return;
+            lines.push_back(line);
+        }
+        if (stream.eof())
+            return;
+    }
+}
+
+Rule::~Rule() = default;
+
+} // namespace qel::ifc::def::schema

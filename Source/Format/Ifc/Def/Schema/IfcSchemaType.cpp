@@ -1,0 +1,77 @@
+#include "Format/Ifc/Def/Schema/IfcSchemaType.h"
+
+#include "Format/Ifc/Def/Schema/IfcSchema.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
+#include "Platform/QelAssert.h"
+#include "Platform/QelException.h"
+
+#include <istream>
+
+namespace qel::ifc::def::schema {
+
+Type::Type(Schema& schema, ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
+    : ObjectBase(eType, helper, position + 4) {
+    const std::string& line = helper.line;
+    const std::size_t equals = position < line.size() ? line.find('=', static_cast<std::size_t>(position)) : std::string::npos;
+    if (equals != std::string::npos) {
+        std::size_t begin = equals;
+        while (begin < line.size() && (line[begin] == ' ' || line[begin] == '='))
+            ++begin;
+        const std::size_t semicolon = line.find(';', begin);
+        underlyingText.assign(line, begin, semicolon == std::string::npos ? std::string::npos : semicolon - begin);
+        underlyingWord = underlyingText.substr(0, underlyingText.find(' '));
+        std::size_t wordEnd = line.find(' ', begin);
+        if (wordEnd == std::string::npos)
+            wordEnd = line.find(';', begin);
+        const std::uint64_t after = wordEnd == std::string::npos ? ~std::uint64_t{0} : wordEnd;
+        const DataTypeBase* created = DataTypeBase::pTypeCreateOnSchema(schema, underlyingWord, helper, after, stream);
+        pUnderlying = created;
+        pDataType = created;
+    }
+
+    for (;;) {
+        if (!readSchemaLine(stream, helper.line) && !stream.eof())
+            throw qel::exception();
+        if (!helper.line.empty()) {
+            if (const std::size_t where = helper.line.find("WHERE"); where != std::string::npos)
+                pWhere = std::make_unique<Where>(schema, helper, where + 5, stream);
+            if (helper.line.find("END_TYPE") != std::string::npos)
+                return;
+        }
+        if (stream.eof())
+            return;
+    }
+}
+
+Type::~Type() = default;
+
+void Type::vUpdate(Schema& schema) {
+    if (!pUnderlying && !boCycle_) {
+        ObjectBase* found = schema.pObjectFromName(underlyingWord);
+        auto* base = found && found->objectType == eType ? dynamic_cast<Type*>(found) : nullptr;
+        if (base) {
+            // Linking to a type whose chain already leads back here would close a ring that every
+            // later walk down the chain would follow forever.
+            for (const ObjectBase* step = base; step && step->objectType == eType;
+                 step = static_cast<const Type*>(step)->pUnderlying) {
+                if (step == this) {
+                    boCycle_ = true;
+                    QEL_SOFT_FAIL("Type cycle", "qel::ifc::def::schema::Type::vUpdate");
+                    break;
+                }
+            }
+            if (!boCycle_) {
+                pUnderlying = base;
+                base->vUpdate(schema);
+                pDataType = base->pDataType;
+                base->derivedTypes.push_back(this);
+            }
+        }
+        QEL_SOFT_ASSERT(pUnderlying || boCycle_, "Not type found", "qel::ifc::def::schema::Type::vUpdate");
+    }
+    if (pWhere)
+        pWhere->parseRules(schema);
+}
+
+} // namespace qel::ifc::def::schema
