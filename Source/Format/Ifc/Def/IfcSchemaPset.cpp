@@ -4,6 +4,9 @@
 
 namespace qel::ifc::def {
 
+SchemaPset::SchemaPset(std::istream& stream, const std::string& line, std::uint64_t position)
+    : schema::Schema(stream, line, position) {}
+
 SchemaPset::~SchemaPset() {
     // The newest configuration goes first, then the earlier ones, before the schema part.
     config.reset();

@@ -17,7 +17,8 @@ class Config;
 /// loader constructs it from the schema stream.
 class IFCSCHEMAPSET_EXPORT SchemaPset : public schema::Schema {
 public:
-    using schema::Schema::Schema;
+    /// Reads the schema part from `stream` as Schema does; no configuration yet.
+    SchemaPset(std::istream& stream, const std::string& line, std::uint64_t position);
     ~SchemaPset() override;
 
     /// Reads an ifcXML configuration for this schema and makes it the current `config`; earlier
