@@ -19,6 +19,8 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaUnique.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaFunction.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaRule.h"
+#include "Format/Ifc/Def/IfcSchemaLoader.h"
+#include "Format/Ifc/Def/IfcSchemaPset.h"
 #include "Platform/QelGuid.h"
 #include "Platform/QelLocale.h"
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
