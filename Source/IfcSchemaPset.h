@@ -33,3 +33,6 @@
 #include "Format/Ifc/Def/Common/IfcDefBase.h"
 #include "Format/Ifc/Def/Common/IfcDef.h"
 #include "Format/Ifc/Def/Common/IfcSetDef.h"
+#include "Format/Ifc/Def/Qto/IfcQuantityType.h"
+#include "Format/Ifc/Def/Qto/IfcQuantityDef.h"
+#include "Format/Ifc/Def/Qto/IfcQuantitySetDef.h"
