@@ -1,7 +1,9 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaWhere.h"
 
-#include "Format/Ifc/Def/Schema/IfcSchemaExpression.h"
+#include "Format/Ifc/Def/Schema/ExpressParser.h"
+#include "Format/Ifc/Def/Schema/ExpressTokenizer.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
+#include "Platform/QelAssert.h"
 #include "Platform/QelException.h"
 
 #include <istream>
@@ -15,7 +17,6 @@ WhereRule& WhereRule::operator=(WhereRule&&) noexcept = default;
 WhereRule::~WhereRule() = default;
 
 Where::Where(const Schema&, ReadLineHelper& helper, std::uint64_t, std::istream& stream) {
-    // Interim line collection until the rule parser lands.
     bool inRule = false;
     for (;;) {
         if (!readSchemaLine(stream, helper.line) && !stream.eof())
@@ -35,6 +36,33 @@ Where::Where(const Schema&, ReadLineHelper& helper, std::uint64_t, std::istream&
 
 Where::~Where() = default;
 
-void Where::parseRules(const Schema&) {}
+void Where::parseRules(const Schema& schema) {
+    if (parsed_)
+        return;
+    parsed_ = true;
+    std::size_t size = 0;
+    for (const std::string& line : lines)
+        size += line.size() + 1;
+    std::string text;
+    text.reserve(size);
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    try {
+        ExpressTokenizer tokenizer(text);
+        ExpressParser parser(tokenizer, schema);
+        if (!parser.parseRule(rules))
+            parser.report("Expected at least one rule in where clause");
+        while (parser.parseRule(rules)) {
+        }
+    } catch (const ExpressParser::SyntaxError& error) {
+        if (qel::assert::Assert::isEnabled()) {
+            const std::string message = std::string("Got SyntaxError when parsing an express rule: ") +
+                                        error.what() + "\n\nRule: " + text;
+            QEL_SOFT_FAIL(message, "qel::ifc::def::schema::Where::parseRules");
+        }
+    }
+}
 
 } // namespace qel::ifc::def::schema

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Format/Ifc/Def/Schema/IfcSchemaExpression.h"
 #include "Platform/IfcSchemaPsetExport.h"
 
 #include <cstdint>
@@ -12,7 +13,6 @@ namespace qel::ifc::def::schema {
 
 class Schema;
 class ReadLineHelper;
-class Expression;
 
 /// One labelled domain rule of a WHERE clause.
 struct IFCSCHEMAPSET_EXPORT WhereRule {
@@ -36,11 +36,18 @@ public:
     Where(const Where&) = delete;
     Where& operator=(const Where&) = delete;
 
-    /// Parses `lines` into `rules`; a syntax error is reported as a soft assertion and ends parsing.
+    /// Parses `lines` into `rules`, one labelled tree per rule in text order. A syntax error (also a
+    /// clause without any rule) is reported as one soft assertion and ends parsing; the rules before it
+    /// stay. Only the first call parses: later calls (a defined type is updated once per type derived
+    /// from it) leave `rules` as they are and report nothing again. std::out_of_range from a number
+    /// literal that does not fit is not caught.
     void parseRules(const Schema& schema);
 
     std::vector<std::string> lines;
     std::vector<WhereRule> rules;
+
+private:
+    bool parsed_ = false;
 };
 
 } // namespace qel::ifc::def::schema

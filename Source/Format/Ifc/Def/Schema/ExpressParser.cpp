@@ -1,0 +1,326 @@
+#include "Format/Ifc/Def/Schema/ExpressParser.h"
+
+#include "Format/Ifc/Def/Schema/IfcSchema.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaExpression.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaType.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaWhere.h"
+
+#include <typeinfo>
+
+namespace qel::ifc::def::schema {
+namespace {
+
+using K = ExpressTokenKind;
+
+std::optional<BinaryOperator> relationalOperator(K kind) noexcept {
+    switch (kind) {
+    case K::LESS: return BinaryOperator::eLess;
+    case K::GREATER: return BinaryOperator::eGreater;
+    case K::LESS_OR_EQUAL: return BinaryOperator::eLessOrEqual;
+    case K::GREATER_OR_EQUAL: return BinaryOperator::eGreaterOrEqual;
+    case K::NOT_EQUAL: return BinaryOperator::eNotEqual;
+    case K::EQUAL: return BinaryOperator::eEqual;
+    case K::SEMI_NOT_EQUAL: return BinaryOperator::eInstanceNotEqual;
+    case K::SEMI_EQUAL: return BinaryOperator::eInstanceEqual;
+    case K::IN: return BinaryOperator::eIn;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<BinaryOperator> addingOperator(K kind) noexcept {
+    switch (kind) {
+    case K::ADD: return BinaryOperator::eAdd;
+    case K::SUBTRACT: return BinaryOperator::eSubtract;
+    case K::OR: return BinaryOperator::eOr;
+    case K::XOR: return BinaryOperator::eXor;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<BinaryOperator> multiplyingOperator(K kind) noexcept {
+    switch (kind) {
+    case K::ASTERISK: return BinaryOperator::eMultiply;
+    case K::SLASH: return BinaryOperator::eDivide;
+    case K::MOD: return BinaryOperator::eModulo;
+    case K::AND: return BinaryOperator::eAnd;
+    case K::OR_SIGN: return BinaryOperator::eOr;
+    default: return std::nullopt;
+    }
+}
+
+ExpressionPtr binary(ExpressionPtr left, BinaryOperator op, ExpressionPtr right) {
+    return std::make_unique<BinaryExpression>(std::move(left), op, std::move(right));
+}
+
+} // namespace
+
+// Restores the nesting count when a grammar function is left, normally or by a throw.
+class ExpressParser::Nesting {
+public:
+    explicit Nesting(ExpressParser& parser) : parser_(parser), saved_(parser.nesting_) {}
+    ~Nesting() { parser_.nesting_ = saved_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+private:
+    ExpressParser& parser_;
+    unsigned saved_;
+};
+
+ExpressParser::ExpressParser(ExpressTokenizer& tokenizer, const Schema& schema)
+    : tokenizer_(tokenizer), schema_(schema) {
+    take();
+}
+
+ExpressToken ExpressParser::take() {
+    if (putBack_) {
+        ExpressToken token = *putBack_;
+        putBack_.reset();
+        return token;
+    }
+    ExpressToken token = lookAhead_;
+    lookAhead_ = tokenizer_.getToken();
+    return token;
+}
+
+const ExpressToken& ExpressParser::peek() const noexcept { return putBack_ ? *putBack_ : lookAhead_; }
+
+bool ExpressParser::accept(ExpressTokenKind kind) {
+    if (!check(kind))
+        return false;
+    take();
+    return true;
+}
+
+ExpressToken ExpressParser::expect(ExpressTokenKind kind) {
+    ExpressToken token = take();
+    if (token.kind != kind)
+        report("Expected token " + std::string(tokenKindName(kind)) + " but got " +
+               std::string(tokenKindName(token.kind)));
+    return token;
+}
+
+void ExpressParser::report(std::string_view message) const {
+    const ExpressToken& at = peek();
+    throw SyntaxError(std::string(message) + " at " + std::to_string(at.line) + ":" + std::to_string(at.column));
+}
+
+// Counts one level of the tree being built; every recursion and every link of a chain passes here, so
+// the count bounds both the stack depth of the parser and the depth of the tree its destructors walk.
+void ExpressParser::deeper() {
+    if (++nesting_ > kMaxNesting)
+        report("Expression nested deeper than " + std::to_string(kMaxNesting) + " levels");
+}
+
+bool ExpressParser::parseRule(std::vector<WhereRule>& rules) {
+    if (!check(K::IDENTIFIER))
+        return false;
+    std::string label(take().text());
+    expect(K::COLON);
+    ExpressionPtr tree = expression();
+    expect(K::SEMICOLON);
+    rules.emplace_back(std::move(label), std::move(tree));
+    return true;
+}
+
+// expression := simple [ relop simple ]
+ExpressionPtr ExpressParser::expression() {
+    Nesting nesting(*this);
+    ExpressionPtr left = simpleExpression();
+    if (const auto op = relationalOperator(peek().kind)) {
+        take();
+        deeper();
+        left = binary(std::move(left), *op, simpleExpression());
+    }
+    return left;
+}
+
+// simple := term { ( + | - | OR | XOR ) term }
+ExpressionPtr ExpressParser::simpleExpression() {
+    Nesting nesting(*this);
+    ExpressionPtr left = term();
+    while (const auto op = addingOperator(peek().kind)) {
+        take();
+        deeper();
+        left = binary(std::move(left), *op, term());
+    }
+    return left;
+}
+
+// term := factor { ( * | / | MOD | AND | || ) factor }
+ExpressionPtr ExpressParser::term() {
+    Nesting nesting(*this);
+    ExpressionPtr left = factor();
+    while (const auto op = multiplyingOperator(peek().kind)) {
+        take();
+        deeper();
+        left = binary(std::move(left), *op, factor());
+    }
+    return left;
+}
+
+// factor := simpleFactor [ ** simpleFactor ]
+ExpressionPtr ExpressParser::factor() {
+    Nesting nesting(*this);
+    ExpressionPtr left = simpleFactor();
+    if (accept(K::POWER)) {
+        deeper();
+        left = binary(std::move(left), BinaryOperator::ePower, simpleFactor());
+    }
+    return left;
+}
+
+bool ExpressParser::peekNamesObjectOfClass(bool entity) const {
+    const ObjectBase* object = schema_.pObjectFromName(peek().text());
+    if (!object)
+        return false;
+    if (entity)
+        return object->objectType == ObjectBase::eEntity && typeid(*object) == typeid(Entity);
+    return object->objectType == ObjectBase::eType && typeid(*object) == typeid(Type);
+}
+
+ExpressionPtr ExpressParser::simpleFactor() {
+    Nesting nesting(*this);
+    deeper();
+    switch (peek().kind) {
+    case K::LEFT_BRACKET: take(); return aggregateInitializer();
+    case K::IDENTIFIER:
+        if (peekNamesObjectOfClass(true)) {
+            ExpressToken name = take();
+            if (accept(K::LEFT_PAREN))
+                return std::make_unique<FunctionCallExpression>(std::string(name.text()), arguments());
+            putBack_ = name;
+            return qualifiedPrimary();
+        }
+        if (peekNamesObjectOfClass(false)) {
+            std::string typeName(take().text());
+            expect(K::DOT);
+            std::string item(expect(K::IDENTIFIER).text());
+            return std::make_unique<EnumerationValueExpression>(std::move(typeName), std::move(item));
+        }
+        return qualifiedPrimary();
+    case K::LEFT_BRACE: take(); return interval();
+    case K::QUERY: take(); return query();
+    case K::LEFT_PAREN: {
+        take();
+        ExpressionPtr inner = expression();
+        expect(K::RIGHT_PAREN);
+        return inner;
+    }
+    case K::ADD: take(); return std::make_unique<UnaryExpression>(UnaryOperator::ePlus, simpleFactor());
+    case K::SUBTRACT: take(); return std::make_unique<UnaryExpression>(UnaryOperator::eMinus, simpleFactor());
+    case K::NOT: take(); return std::make_unique<UnaryExpression>(UnaryOperator::eNot, simpleFactor());
+    case K::TRUE: take(); return std::make_unique<LogicalValueExpression>(1);
+    case K::FALSE: take(); return std::make_unique<LogicalValueExpression>(0);
+    case K::UNKNOWN: take(); return std::make_unique<LogicalValueExpression>(-1);
+    case K::INTEGER_LITERAL:
+        return std::make_unique<IntegerValueExpression>(std::get<std::int64_t>(take().value));
+    case K::REAL_LITERAL: return std::make_unique<DoubleValueExpression>(std::get<double>(take().value));
+    case K::STRING_LITERAL: return std::make_unique<StringValueExpression>(std::string(take().text()));
+    default: return qualifiedPrimary();
+    }
+}
+
+// '[' [ element { ',' element } ] ']' with element := expression [ ':' simple ]; '[' already taken.
+ExpressionPtr ExpressParser::aggregateInitializer() {
+    auto aggregate = std::make_unique<AggregateInitializerExpression>();
+    if (accept(K::RIGHT_BRACKET))
+        return aggregate;
+    do {
+        ExpressionPtr element = expression();
+        if (accept(K::COLON))
+            element = std::make_unique<RepetitionExpression>(std::move(element), simpleExpression());
+        aggregate->elements.push_back(std::move(element));
+    } while (accept(K::COMMA));
+    expect(K::RIGHT_BRACKET);
+    return aggregate;
+}
+
+// '{' simple ( < | <= ) simple ( < | <= ) simple '}'; '{' already taken.
+ExpressionPtr ExpressParser::interval() {
+    const auto intervalOperator = [this] {
+        if (accept(K::LESS))
+            return IntervalOperator::eLess;
+        if (accept(K::LESS_OR_EQUAL))
+            return IntervalOperator::eLessOrEqual;
+        report("Expected a interval operator");
+    };
+    ExpressionPtr low = simpleExpression();
+    const IntervalOperator lowOp = intervalOperator();
+    ExpressionPtr item = simpleExpression();
+    const IntervalOperator highOp = intervalOperator();
+    ExpressionPtr high = simpleExpression();
+    expect(K::RIGHT_BRACE);
+    return std::make_unique<IntervalExpression>(std::move(low), lowOp, std::move(item), highOp, std::move(high));
+}
+
+// QUERY '(' IDENTIFIER '<*' simple '|' expression ')'; QUERY already taken.
+ExpressionPtr ExpressParser::query() {
+    expect(K::LEFT_PAREN);
+    std::string variable(expect(K::IDENTIFIER).text());
+    expect(K::QUERY_OPERATOR);
+    ExpressionPtr source = simpleExpression();
+    expect(K::BITWISE_OR);
+    ExpressionPtr condition = expression();
+    expect(K::RIGHT_PAREN);
+    return std::make_unique<QueryExpression>(std::move(variable), std::move(source), std::move(condition));
+}
+
+// primary { qualifier } with primary := SELF | '?' | IDENTIFIER [ '(' arguments ]
+ExpressionPtr ExpressParser::qualifiedPrimary() {
+    Nesting nesting(*this);
+    ExpressionPtr primary;
+    if (accept(K::SELF)) {
+        primary = std::make_unique<ConstantExpression>(ConstantKind::eSelf);
+    } else if (accept(K::QUESTION)) {
+        primary = std::make_unique<ConstantExpression>(ConstantKind::eIndeterminate);
+    } else if (check(K::IDENTIFIER)) {
+        std::string name(take().text());
+        if (accept(K::LEFT_PAREN))
+            primary = std::make_unique<FunctionCallExpression>(std::move(name), arguments());
+        else
+            primary = std::make_unique<GetExpression>(std::move(name));
+    } else {
+        report("Unexpected token");
+    }
+    while (ExpressionPtr qualified = qualifier(primary))
+        primary = std::move(qualified);
+    return primary;
+}
+
+// qualifier := [ '\' IDENTIFIER ] ( '.' IDENTIFIER | '[' simple [ ':' simple ] ']' ); null when none
+// follows. A group qualifier leaves no node.
+ExpressionPtr ExpressParser::qualifier(ExpressionPtr& base) {
+    if (accept(K::BACKSLASH))
+        expect(K::IDENTIFIER);
+    if (accept(K::DOT)) {
+        deeper();
+        std::string name(expect(K::IDENTIFIER).text());
+        return std::make_unique<GetExpression>(std::move(name), std::move(base));
+    }
+    if (accept(K::LEFT_BRACKET)) {
+        deeper();
+        ExpressionPtr index = simpleExpression();
+        ExpressionPtr indexEnd;
+        if (accept(K::COLON))
+            indexEnd = simpleExpression();
+        expect(K::RIGHT_BRACKET);
+        return std::make_unique<GetExpression>(std::move(index), std::move(indexEnd), std::move(base));
+    }
+    return nullptr;
+}
+
+// arguments := [ expression { ',' expression } ] ')'; '(' already taken.
+std::vector<ExpressionPtr> ExpressParser::arguments() {
+    std::vector<ExpressionPtr> list;
+    if (accept(K::RIGHT_PAREN))
+        return list;
+    do
+        list.push_back(expression());
+    while (accept(K::COMMA));
+    expect(K::RIGHT_PAREN);
+    return list;
+}
+
+} // namespace qel::ifc::def::schema
