@@ -45,3 +45,7 @@
 #include "Format/Ifc/Def/XmlSchema/IfcXmlEntity.h"
 #include "Format/Ifc/Def/XmlSchema/IfcXmlType.h"
 #include "Format/Ifc/Def/XmlSchema/IfcXmlConfig.h"
+#include "Format/Ifc/Def/Schema/ExpressTokenizer.h"
+#include "Format/Ifc/Def/Schema/ExpressParser.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaExpression.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaWhere.h"
