@@ -1,0 +1,57 @@
+#include "Platform/QelLocale.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qel::locale::Locale;
+
+TEST(QelLocale, GetSplitsCombinedTextsAndWritesThemBackUnchanged) {
+    struct Case {
+        const char* text;
+        const char* language;
+        const char* country;
+    };
+    // Every "lang" form of the definition files, plus texts that must not be split.
+    const Case cases[] = {
+        {"en", "en", ""},       {"de", "de", ""},       {"ja-JP", "ja", "JP"}, {"ko-KR", "ko", "KR"},
+        {"zh-CN", "zh", "CN"},  {"fr-FR", "fr", "FR"},  {"de-DE", "de", "DE"}, {"en-", "en-", ""},
+        {"-US", "-US", ""},     {"", "", ""},           {"zh-Hans-CN", "zh", "Hans-CN"},
+        {"EN-us", "EN", "us"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Locale locale = Locale::get(c.text);
+        EXPECT_EQ(locale.getLanguage(), c.language);
+        EXPECT_EQ(locale.getCountry(), c.country);
+        EXPECT_EQ(locale.getCombined(), c.text);
+    }
+}
+
+TEST(QelLocale, GetWithCountry) {
+    const Locale locale = Locale::get("en", "US");
+    EXPECT_EQ(locale.getLanguage(), "en");
+    EXPECT_EQ(locale.getCountry(), "US");
+    EXPECT_EQ(locale.getCombined(), "en-US");
+    EXPECT_EQ(locale, Locale::get("en-US"));
+}
+
+TEST(QelLocale, EqualityIgnoresLetterCaseOnly) {
+    EXPECT_EQ(Locale::get("en", "US"), Locale::get("EN", "us"));
+    EXPECT_NE(Locale::get("en", "US"), Locale::get("en"));
+    EXPECT_NE(Locale::get("en", "US"), Locale::get("en", "GB"));
+    EXPECT_NE(Locale::get("en"), Locale::get("de"));
+    EXPECT_EQ(Locale(), Locale::get(""));
+}
+
+TEST(QelLocale, CopyAndMoveKeepTheValue) {
+    Locale original = Locale::get("ja-JP");
+    Locale copy = original;
+    EXPECT_EQ(copy, original);
+    Locale moved = std::move(original);
+    EXPECT_EQ(moved.getCombined(), "ja-JP");
+    copy = Locale::get("fr");
+    EXPECT_EQ(copy.getCombined(), "fr");
+}
+
+} // namespace
