@@ -49,3 +49,7 @@
 #include "Format/Ifc/Def/Schema/ExpressParser.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaExpression.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaWhere.h"
+#include "Format/Ifc/Def/IfcSchemaPropertySetDefinitionsContext.h"
+#include "Format/Ifc/Def/IfcSchemaPropertySetDefinitions.h"
+#include "Format/Ifc/Def/IfcSchemaContextAndPropertySetDefinitions.h"
+#include "Format/Ifc/Def/PropertyNameSearcher.h"

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Platform/IfcSchemaPsetExport.h"
+#include "Platform/QelGuid.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qel::ifc::def {
+
+namespace schema {
+class Schema;
+class Entity;
+} // namespace schema
+namespace xml {
+class SetDef;
+class Def;
+class XmlSetErrors;
+} // namespace xml
+
+/// One collection of checked property and quantity set definitions, registered as a unit. Query
+/// results point into the collection and stay valid while it holds the set.
+class IFCSCHEMAPSET_EXPORT SchemaPropertySetDefinitions {
+public:
+    SchemaPropertySetDefinitions();
+    ~SchemaPropertySetDefinitions();
+    SchemaPropertySetDefinitions(SchemaPropertySetDefinitions&&) noexcept;
+    SchemaPropertySetDefinitions& operator=(SchemaPropertySetDefinitions&&) noexcept;
+    SchemaPropertySetDefinitions(const SchemaPropertySetDefinitions&) = delete;
+    SchemaPropertySetDefinitions& operator=(const SchemaPropertySetDefinitions&) = delete;
+
+    /// Checks `set` against `schema`; false when the check refuses it (the caller keeps the set).
+    /// Otherwise takes the set (the pointer is empty afterwards) and returns true; a set whose
+    /// upper-cased name is present already is destroyed without a trace.
+    bool xmlSetAdd(const schema::Schema& schema, std::unique_ptr<xml::SetDef>&& set, xml::XmlSetErrors& errors);
+
+    /// The set of that name in any letter case, or null.
+    const xml::SetDef* getXmlSetFromName(std::string_view name) const;
+    /// The first definition added with that identifier (nil: the first without one), or null.
+    const xml::Def* getXmlDefFromIfd(const qel::Guid& ifdguid) const;
+    /// The sets applicable to exactly this entity (and, with `withUnbound`, the sets without
+    /// applicable classes), in ascending upper-cased name.
+    std::vector<const xml::SetDef*> getXmlSetsToEntity(const schema::Entity& entity, bool withUnbound) const;
+    /// As getXmlSetsToEntity over the supertype chain: the root's sets first, the entity's last.
+    std::vector<const xml::SetDef*> getXmlSetsAllToEntity(const schema::Entity& entity, bool withUnbound) const;
+    /// Every set, in ascending upper-cased name.
+    std::vector<const xml::SetDef*> getXmlSets() const;
+
+    /// Upper-cased set name -> set.
+    std::map<std::string, std::unique_ptr<xml::SetDef>, std::less<>> setsByName;
+    /// Identifier -> the first definition met with it.
+    std::map<qel::Guid, const xml::Def*> defsByIfdguid;
+};
+
+} // namespace qel::ifc::def
