@@ -53,3 +53,7 @@
 #include "Format/Ifc/Def/IfcSchemaPropertySetDefinitions.h"
 #include "Format/Ifc/Def/IfcSchemaContextAndPropertySetDefinitions.h"
 #include "Format/Ifc/Def/PropertyNameSearcher.h"
+#include "Format/Ifc/Def/Pset/IfcPropertyType.h"
+#include "Format/Ifc/Def/Pset/IfcPropertyDef.h"
+#include "Format/Ifc/Def/Pset/IfcPropertyTypeDerived.h"
+#include "Format/Ifc/Def/Pset/IfcPropertySetDef.h"
