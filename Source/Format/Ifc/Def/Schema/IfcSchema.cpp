@@ -92,6 +92,10 @@ Schema::Schema(std::istream& stream, const std::string& line, std::uint64_t posi
         return keyLess(a, b.second->nameUpperHash, b.first);
     });
 
+    objectHashes_.reserve(objects.size());
+    for (const auto& entry : objects)
+        objectHashes_.push_back(entry.second->nameUpperHash);
+
     const std::size_t dataTypeCount = dataTypes.size();
     for (std::size_t i = 0; i < dataTypeCount; ++i)
         dataTypes[i]->vUpdate(*this);
@@ -129,12 +133,13 @@ const ObjectBase* Schema::pObjectFromName(std::string_view objectName) const {
         upper = heap;
     }
     const std::uint32_t hash = qel::nameHash(upper);
-    const auto found = std::lower_bound(objects.begin(), objects.end(), upper, [hash](const auto& entry, std::string_view text) {
-        return keyLess(entry, hash, text);
-    });
-    if (found == objects.end() || found->second->nameUpperHash != hash || found->first != upper)
-        return nullptr;
-    return found->second.get();
+    auto at = static_cast<std::size_t>(std::lower_bound(objectHashes_.begin(), objectHashes_.end(), hash) - objectHashes_.begin());
+    for (; at < objects.size() && objectHashes_[at] == hash; ++at) {
+        const std::string& key = objects[at].first;
+        if (key.size() == upper.size() && std::memcmp(key.data(), upper.data(), upper.size()) == 0)
+            return objects[at].second.get();
+    }
+    return nullptr;
 }
 
 ObjectBase* Schema::pObjectFromName(std::string_view objectName) {

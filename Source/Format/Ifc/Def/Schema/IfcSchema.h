@@ -49,6 +49,10 @@ public:
     std::vector<std::unique_ptr<DataTypeBase>> dataTypes;
     /// Upper-case attribute name -> explicit attributes of that name, in resolution order.
     std::multimap<std::string, const Attribute*> attributesByName;
+
+private:
+    // The hashes of `objects` side by side, so that bisection touches one contiguous array.
+    std::vector<std::uint32_t> objectHashes_;
 };
 
 /// The comma-separated names of `text` from `start`; the last name ends at ";", else at a space.
