@@ -303,7 +303,7 @@ void ExpressionPrinter::visit(const UnaryExpression& e) {
     const std::size_t at = out_.size();
     child(e.operand.get(), 5);
     // "--" would start a remark.
-    if (at < out_.size() && out_[at] == '-')
+    if (e.op == UnaryOperator::eMinus && at < out_.size() && out_[at] == '-')
         out_.insert(at, 1, ' ');
 }
 
