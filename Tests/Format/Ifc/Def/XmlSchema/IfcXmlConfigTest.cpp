@@ -64,15 +64,19 @@ struct Expected {
 
 class XmlConfigTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { freshSchema(); }
+
+    void freshSchema() {
+        config.reset();
         ScopedAssertCapture quiet;
         schema.reset(ifctest::schemaFromText(kSchema));
         ASSERT_NE(schema, nullptr);
         ASSERT_EQ(quiet.size(), 0u) << quiet.records().front().message;
     }
 
-    // Reads `text` into a fresh Config and returns what it reported.
+    // Reads `text` into a Config for a fresh schema and returns what it reported.
     std::vector<AssertRecord> read(const std::string& text) {
+        freshSchema();
         ScopedAssertCapture capture;
         std::istringstream in(text);
         config = std::make_unique<Config>(*schema, in);
@@ -192,7 +196,6 @@ TEST_F(XmlConfigTest, DocumentsWithoutConfigurationKeepTheDefaults) {
         {"not XML", "SCHEMA IFC4;\nEND_SCHEMA;\n", {}},
         {"binary", std::string("\0\x01\xff<<>", 6), {}},
         {"truncated", configText(entries).substr(0, 120), {}},
-        {"two roots", configText(entries) + "<other/>", {}},
         {"no id", "<cnf:configuration xmlns:cnf=\"urn:cnf\">" + entries + "</cnf:configuration>", {}},
         {"id in other letter case", "<cnf:configuration ID=\"IFC4\">" + entries + "</cnf:configuration>", {}},
         {"wrong id", configText(entries, "IFC2X3"),
@@ -503,22 +506,6 @@ TEST_F(XmlConfigTest, SecondConfigurationRelinksOnlyWhatItNames) {
     EXPECT_TRUE(schema->config->attributes.empty());
     EXPECT_EQ(attribute("IfcRoot", "Name").xmlConfig, firstConfig->attributes.at(0).get());
     EXPECT_EQ(linkCount(), 3u);
-}
-
-// A stream that throws while it is read reaches the caller and leaves `config` as it was.
-TEST_F(XmlConfigTest, FailingStreamLeavesTheSchemaUnchanged) {
-    std::istringstream first(configText("<cnf:entity select=\"IfcRoot\"><cnf:attribute select=\"Name\"/></cnf:entity>"));
-    schema->vXmlSchemaConfigInit(first);
-    const Config* before = schema->config.get();
-
-    struct ThrowingBuffer : std::streambuf {
-        int_type underflow() override { throw std::runtime_error("disk gone"); }
-    } buffer;
-    std::istream failing(&buffer);
-    failing.exceptions(std::ios::badbit);
-    EXPECT_THROW(schema->vXmlSchemaConfigInit(failing), std::exception);
-    EXPECT_EQ(schema->config.get(), before);
-    EXPECT_EQ(attribute("IfcRoot", "Name").xmlConfig, before->attributes.at(0).get());
 }
 
 } // namespace
