@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Format/Ifc/Def/Common/IfcExtraExportInfo.h"
+#include "Format/Ifc/Def/Common/IfcSetDef.h"
+#include "Format/Ifc/Def/Schema/IfcSchema.h"
+#include "Platform/QelXml.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace ifctest::pset {
+
+/// The schema of an EXPRESS stream; null when it has no SCHEMA line.
+inline std::unique_ptr<qel::ifc::def::schema::Schema> schemaRead(std::istream& stream) {
+    using qel::ifc::def::schema::Schema;
+    return std::unique_ptr<Schema>(qel::ifc::def::schema::pStepStreamRead(
+        stream, [](std::istream& in, const std::string& line, std::uint64_t at) { return new Schema(in, line, at); }));
+}
+
+inline std::unique_ptr<qel::ifc::def::schema::Schema> schemaFromText(std::string_view text) {
+    std::istringstream stream{std::string(text)};
+    return schemaRead(stream);
+}
+
+inline std::unique_ptr<qel::ifc::def::schema::Schema> schemaFromFile(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return schemaRead(stream);
+}
+
+/// A parsed XML text and its root element; the root is null when the text does not parse.
+struct Xml {
+    explicit Xml(std::string_view text) {
+        if (doc.loadString(text))
+            if (auto element = doc.documentElement())
+                root = *element;
+    }
+    qel::xml::Document doc;
+    qel::xml::const_Element root;
+};
+
+/// The XML text of `set` exported under a fresh root named by the set.
+inline std::string exportText(const qel::ifc::def::xml::SetDef& set,
+                              const qel::ifc::def::xml::ExtraExportInfo* info = nullptr) {
+    qel::xml::Document doc;
+    auto root = doc.rootCreate(set.getElementName());
+    set.exportDef(root, info);
+    return doc.toString();
+}
+
+/// The document without its XML declaration, on one line: the shapes of exports compare as text.
+inline std::string compactXml(const qel::xml::Document& doc) {
+    std::string text = doc.toString("");
+    if (text.starts_with("<?xml")) {
+        const auto end = text.find("?>");
+        text.erase(0, end == std::string::npos ? text.size() : end + 2);
+    }
+    return text;
+}
+
+/// A schema with a few types and entities, for lookups and base types.
+inline constexpr std::string_view miniSchema = R"(SCHEMA MINI;
+TYPE IfcLabel = STRING;
+END_TYPE;
+TYPE IfcLengthMeasure = REAL;
+END_TYPE;
+TYPE IfcPositiveLengthMeasure = IfcLengthMeasure;
+END_TYPE;
+TYPE IfcWallTypeEnum = ENUMERATION OF
+  (SOLIDWALL
+  ,NOTDEFINED);
+END_TYPE;
+ENTITY IfcPropertySingleValue;
+END_ENTITY;
+ENTITY IfcPropertyEnumeratedValue;
+END_ENTITY;
+ENTITY IfcPropertyBoundedValue;
+END_ENTITY;
+ENTITY IfcPropertyTableValue;
+END_ENTITY;
+ENTITY IfcComplexProperty;
+END_ENTITY;
+ENTITY IfcWall;
+  PredefinedType : OPTIONAL IfcWallTypeEnum;
+END_ENTITY;
+ENTITY IfcMaterial;
+  Name : IfcLabel;
+END_ENTITY;
+FUNCTION IfcPropertyListValue
+  (A : IfcLabel) : IfcLabel;
+  RETURN (A);
+END_FUNCTION;
+END_SCHEMA;
+)";
+
+} // namespace ifctest::pset
