@@ -1,0 +1,358 @@
+#include "ModelJson.h"
+
+#include "ExpressionPrinter.h"
+
+#include <algorithm>
+
+namespace ifcpset {
+
+using namespace qel::ifc::def::schema;
+
+namespace {
+
+Json boundJson(const AggregateBound& bound) {
+    switch (bound.state) {
+    case AggregateBound::eNumber: return bound.count;
+    case AggregateBound::eUnbounded: return "?";
+    case AggregateBound::eNone: break;
+    }
+    return nullptr;
+}
+
+std::string boundText(const AggregateBound& bound) {
+    switch (bound.state) {
+    case AggregateBound::eNumber: return std::to_string(bound.count);
+    case AggregateBound::eUnbounded: return "?";
+    case AggregateBound::eNone: break;
+    }
+    return "";
+}
+
+// The element text as written; only the three aggregates have one.
+const std::string* elementTextGet(const DataTypeBase& dataType) {
+    if (const auto* array = dynamic_cast<const DataTypeListBase<9>*>(&dataType))
+        return &array->elementText;
+    if (const auto* list = dynamic_cast<const DataTypeListBase<10>*>(&dataType))
+        return &list->elementText;
+    if (const auto* set = dynamic_cast<const DataTypeListBase<11>*>(&dataType))
+        return &set->elementText;
+    return nullptr;
+}
+
+const char* unaryName(UnaryOperator op) {
+    switch (op) {
+    case UnaryOperator::ePlus: return "+";
+    case UnaryOperator::eMinus: return "-";
+    case UnaryOperator::eNot: return "NOT";
+    }
+    return "?";
+}
+
+const char* intervalName(IntervalOperator op) { return op == IntervalOperator::eLessOrEqual ? "<=" : "<"; }
+
+class JsonBuilder : public ExpressionVisitor {
+public:
+    Json out;
+
+    static Json of(const Expression* e) {
+        if (!e)
+            return nullptr;
+        JsonBuilder builder;
+        e->accept(builder);
+        return std::move(builder.out);
+    }
+    static Json list(const std::vector<ExpressionPtr>& items) {
+        Json array = Json::array();
+        for (const auto& item : items)
+            array.push_back(of(item.get()));
+        return array;
+    }
+
+    void visit(const GetExpression& e) override {
+        out = {{"node", "get"}};
+        if (const auto* name = e.name())
+            out["name"] = *name;
+        else {
+            out["index"] = of(e.index());
+            if (e.indexEnd)
+                out["indexEnd"] = of(e.indexEnd.get());
+        }
+        out["base"] = of(e.base.get());
+    }
+    void visit(const QueryExpression& e) override {
+        out = {{"node", "query"},
+               {"variable", e.variable},
+               {"source", of(e.source.get())},
+               {"condition", of(e.condition.get())}};
+    }
+    void visit(const EnumerationValueExpression& e) override {
+        out = {{"node", "enumeration"}, {"type", e.typeName}, {"item", e.valueName}};
+    }
+    void visit(const LogicalValueExpression& e) override {
+        out = {{"node", "logical"}, {"value", e.value == 1 ? "TRUE" : e.value == 0 ? "FALSE" : "UNKNOWN"}};
+    }
+    void visit(const DoubleValueExpression& e) override { out = {{"node", "real"}, {"value", e.value}}; }
+    void visit(const IntegerValueExpression& e) override { out = {{"node", "integer"}, {"value", e.value}}; }
+    void visit(const StringValueExpression& e) override { out = {{"node", "string"}, {"value", e.value}}; }
+    void visit(const RepetitionExpression& e) override {
+        out = {{"node", "repetition"}, {"element", of(e.element.get())}, {"count", of(e.count.get())}};
+    }
+    void visit(const AggregateInitializerExpression& e) override {
+        out = {{"node", "aggregate"}, {"elements", list(e.elements)}};
+    }
+    void visit(const IntervalExpression& e) override {
+        out = {{"node", "interval"},
+               {"low", of(e.low.get())},
+               {"lowOp", intervalName(e.lowOp)},
+               {"item", of(e.item.get())},
+               {"highOp", intervalName(e.highOp)},
+               {"high", of(e.high.get())}};
+    }
+    void visit(const FunctionCallExpression& e) override {
+        out = {{"node", "call"}, {"name", e.name}, {"arguments", list(e.arguments)}};
+    }
+    void visit(const ConstantExpression& e) override {
+        out = {{"node", "constant"}, {"value", e.constant == ConstantKind::eSelf ? "SELF" : "?"}};
+    }
+    void visit(const BinaryExpression& e) override {
+        out = {{"node", "binary"},
+               {"op", qel::ifc::tools::operatorText(e.op)},
+               {"left", of(e.left.get())},
+               {"right", of(e.right.get())}};
+    }
+    void visit(const UnaryExpression& e) override {
+        out = {{"node", "unary"}, {"op", unaryName(e.op)}, {"operand", of(e.operand.get())}};
+    }
+};
+
+Json namesJson(const std::vector<std::string>& names) {
+    Json array = Json::array();
+    for (const auto& name : names)
+        array.push_back(name);
+    return array;
+}
+
+} // namespace
+
+std::string dataKindName(std::int32_t kind) {
+    static const char* const names[] = {"REAL",   "BOOLEAN",     "INTEGER", "NUMBER", "STRING", "LOGICAL",
+                                        "BINARY", "ENUMERATION", "SELECT",  "ARRAY",  "LIST",   "SET"};
+    return kind >= 0 && kind < 12 ? names[kind] : "?";
+}
+
+std::string objectKind(const ObjectBase& object) {
+    switch (object.objectType) {
+    case ObjectBase::eType: return "type";
+    case ObjectBase::eEntity: return "entity";
+    case ObjectBase::eFunction: return "function";
+    case ObjectBase::eRule: return "rule";
+    case ObjectBase::eDataType: break;
+    }
+    const auto* dataType = dynamic_cast<const DataTypeBase*>(&object);
+    return dataType ? dataKindName(dataType->dataKind) : "?";
+}
+
+Json dataTypeJson(const DataTypeBase& dataType, bool deep) {
+    Json out = {{"kind", dataKindName(dataType.dataKind)}};
+    if (const auto* string = dynamic_cast<const DataTypeString*>(&dataType)) {
+        out["width"] = string->width;
+        out["fixed"] = string->fixed;
+    } else if (const auto* binary = dynamic_cast<const DataTypeBinary*>(&dataType)) {
+        out["width"] = binary->width;
+    } else if (const auto* enumeration = dynamic_cast<const DataTypeEnum*>(&dataType)) {
+        out["items"] = namesJson(enumeration->items);
+    } else if (const auto* select = dynamic_cast<const DataTypeSelect*>(&dataType)) {
+        out["items"] = namesJson(select->itemNames);
+        Json resolved = Json::array();
+        for (const auto* item : select->items)
+            resolved.push_back(objectRefJson(item));
+        out["resolved"] = std::move(resolved);
+        out["entitiesOnly"] = select->entitiesOnly;
+    } else if (const auto* aggregate = dynamic_cast<const DataTypeListInterface*>(&dataType)) {
+        out["lower"] = boundJson(aggregate->lowerBoundGet());
+        out["upper"] = boundJson(aggregate->upperBoundGet());
+        if (const auto* list = dynamic_cast<const DataTypeList*>(&dataType))
+            out["unique"] = list->unique;
+        if (const auto* text = elementTextGet(dataType))
+            out["elementText"] = *text;
+        const auto* element = aggregate->pElementGet();
+        const auto* elementType = dynamic_cast<const DataTypeBase*>(element);
+        if (elementType && !deep)
+            out["element"] = {{"kind", dataKindName(elementType->dataKind)}};
+        else
+            out["element"] = objectRefJson(element);
+    }
+    return out;
+}
+
+Json objectRefJson(const ObjectBase* object) {
+    if (!object)
+        return nullptr;
+    if (const auto* dataType = dynamic_cast<const DataTypeBase*>(object))
+        return dataTypeJson(*dataType, true);
+    return {{"name", object->name}, {"kind", objectKind(*object)}};
+}
+
+Json typeChainJson(const std::vector<const ObjectBase*>& chain) {
+    Json array = Json::array();
+    for (const auto* object : chain) {
+        const auto* dataType = dynamic_cast<const DataTypeBase*>(object);
+        array.push_back(dataType ? dataTypeJson(*dataType, false) : objectRefJson(object));
+    }
+    return array;
+}
+
+Json attributeJson(const Attribute& attribute) {
+    Json inverses = Json::array();
+    for (const auto* inverse : attribute.inverses)
+        inverses.push_back({{"entity", inverse->pEntity ? Json(inverse->pEntity->name) : Json()},
+                            {"attribute", inverse->name}});
+    return {{"name", attribute.name},
+            {"optional", attribute.optional},
+            {"type", attribute.typeText},
+            {"typeChain", typeChainJson(attribute.typeChain)},
+            {"invertedBy", std::move(inverses)}};
+}
+
+Json inverseJson(const AttributeInverse& inverse) {
+    Json inverted = nullptr;
+    if (inverse.pInverted)
+        inverted = {{"entity", inverse.pInverted->pEntity ? Json(inverse.pInverted->pEntity->name) : Json()},
+                    {"attribute", inverse.pInverted->name}};
+    return {{"name", inverse.name},
+            {"type", inverse.typeText},
+            {"typeChain", typeChainJson(inverse.typeChain)},
+            {"for", inverse.forName},
+            {"inverts", std::move(inverted)}};
+}
+
+Json whereJson(const Where* where) {
+    Json rules = Json::array();
+    if (!where)
+        return rules;
+    for (const auto& rule : where->rules)
+        rules.push_back({{"label", rule.label},
+                         {"text", ruleText(rule)},
+                         {"tree", JsonBuilder::of(rule.expression.get())}});
+    return rules;
+}
+
+Json expressionJson(const Expression& expression) { return JsonBuilder::of(&expression); }
+
+Json entityJson(const Entity& entity) {
+    Json subtypes = Json::array();
+    for (const auto* subtype : entity.subtypes)
+        subtypes.push_back(subtype->name);
+    Json attributes = Json::array();
+    for (const auto& attribute : entity.attributes)
+        attributes.push_back(attributeJson(attribute));
+    Json inverses = Json::array();
+    for (const auto& inverse : entity.inverseAttributes)
+        inverses.push_back(inverseJson(inverse));
+    Json derived = Json::array();
+    if (entity.pDerive)
+        for (const auto& value : entity.pDerive->values) {
+            Json redeclares = nullptr;
+            if (value.attribute)
+                redeclares = {{"entity", value.attribute->pEntity ? Json(value.attribute->pEntity->name) : Json()},
+                              {"attribute", value.attribute->name}};
+            derived.push_back(
+                {{"name", value.name}, {"expression", value.expressionText}, {"redeclares", std::move(redeclares)}});
+        }
+    Json unique = Json::array();
+    if (entity.pUnique)
+        for (const auto& rule : entity.pUnique->rules)
+            unique.push_back({{"label", rule.label}, {"attributes", namesJson(rule.attributes)}});
+    return {{"name", entity.name},
+            {"abstract", entity.abstract},
+            {"supertype", entity.pSupertype ? Json(entity.pSupertype->name) : Json()},
+            {"supertypeName", entity.supertypeName},
+            {"subtypes", std::move(subtypes)},
+            {"attributes", std::move(attributes)},
+            {"inverses", std::move(inverses)},
+            {"derived", std::move(derived)},
+            {"unique", std::move(unique)},
+            {"where", whereJson(entity.pWhere.get())},
+            {"whereLines", entity.pWhere ? entity.pWhere->lines.size() : 0}};
+}
+
+Json typeJson(const Type& type) {
+    Json derivedTypes = Json::array();
+    for (const auto* derived : type.derivedTypes)
+        derivedTypes.push_back(derived->name);
+    return {{"name", type.name},
+            {"underlying", type.underlyingText},
+            {"underlyingType", type.pUnderlying && type.pUnderlying->objectType == ObjectBase::eType
+                                   ? Json(type.pUnderlying->name)
+                                   : Json()},
+            {"dataType", type.pDataType ? dataTypeJson(*type.pDataType, true) : Json()},
+            {"derivedTypes", std::move(derivedTypes)},
+            {"where", whereJson(type.pWhere.get())},
+            {"whereLines", type.pWhere ? type.pWhere->lines.size() : 0}};
+}
+
+Json schemaJson(const Schema& schema) {
+    Json types = Json::array();
+    Json entities = Json::array();
+    Json functions = Json::array();
+    Json rules = Json::array();
+    for (const auto& [upperName, object] : schema.objectsByName) {
+        if (const auto* type = dynamic_cast<const Type*>(object))
+            types.push_back(typeJson(*type));
+        else if (const auto* entity = dynamic_cast<const Entity*>(object))
+            entities.push_back(entityJson(*entity));
+        else if (const auto* function = dynamic_cast<const Function*>(object))
+            functions.push_back({{"name", function->name}, {"lines", function->lines.size()}});
+        else if (const auto* rule = dynamic_cast<const Rule*>(object))
+            rules.push_back({{"name", rule->name}, {"lines", rule->lines.size()}});
+    }
+    return {{"schema", schema.schemaName},
+            {"types", std::move(types)},
+            {"entities", std::move(entities)},
+            {"functions", std::move(functions)},
+            {"rules", std::move(rules)}};
+}
+
+std::vector<const Entity*> supertypeChain(const Entity& entity) {
+    std::vector<const Entity*> chain;
+    // The resolver refuses supertype rings; the bound only guards against a model built otherwise.
+    for (const auto* super = entity.pSupertype; super && chain.size() < 1024; super = super->pSupertype)
+        chain.push_back(super);
+    return chain;
+}
+
+std::string dataTypeText(const DataTypeBase& dataType) {
+    std::string text = dataKindName(dataType.dataKind);
+    if (const auto* string = dynamic_cast<const DataTypeString*>(&dataType)) {
+        if (string->width)
+            text += "(" + std::to_string(string->width) + ")";
+        if (string->fixed)
+            text += " FIXED";
+    } else if (const auto* binary = dynamic_cast<const DataTypeBinary*>(&dataType)) {
+        if (binary->width)
+            text += "(" + std::to_string(binary->width) + ")";
+    } else if (const auto* aggregate = dynamic_cast<const DataTypeListInterface*>(&dataType)) {
+        const auto lower = aggregate->lowerBoundGet();
+        const auto upper = aggregate->upperBoundGet();
+        if (lower.state != AggregateBound::eNone || upper.state != AggregateBound::eNone)
+            text += " [" + boundText(lower) + ":" + boundText(upper) + "]";
+        text += " OF ";
+        const auto* list = dynamic_cast<const DataTypeList*>(&dataType);
+        if (list && list->unique)
+            text += "UNIQUE ";
+        const auto* element = aggregate->pElementGet();
+        if (const auto* elementType = dynamic_cast<const DataTypeBase*>(element))
+            text += dataTypeText(*elementType);
+        else if (element)
+            text += element->name;
+        else if (const auto* written = elementTextGet(dataType))
+            text += *written + " (unresolved)";
+    }
+    return text;
+}
+
+std::string ruleText(const WhereRule& rule) {
+    return rule.expression ? qel::ifc::tools::ExpressionPrinter::print(*rule.expression) : "<not parsed>";
+}
+
+} // namespace ifcpset

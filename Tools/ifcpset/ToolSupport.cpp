@@ -1,0 +1,97 @@
+#include "ToolSupport.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+namespace ifcpset {
+
+namespace fs = std::filesystem;
+using namespace qel::ifc::def;
+
+AssertionLog::AssertionLog() {
+    previous_ = qel::assert::Assert::setHandler([this](const qel::assert::AssertInfo& info) {
+        records_.push_back(SoftAssertion{std::string(info.message), std::string(info.function),
+                                         std::string(info.file), info.line, phase_});
+    });
+    previousEnabled_ = qel::assert::Assert::setEnabled(true);
+}
+
+AssertionLog::~AssertionLog() {
+    qel::assert::Assert::setEnabled(previousEnabled_);
+    qel::assert::Assert::setHandler(std::move(previous_));
+}
+
+void AssertionLog::vPhaseSet(std::string phase) { phase_ = std::move(phase); }
+
+Json AssertionLog::toJson(std::string_view phase) const {
+    Json list = Json::array();
+    for (const auto& record : records_) {
+        if (!phase.empty() && record.phase != phase)
+            continue;
+        list.push_back({{"message", record.message},
+                        {"function", record.function},
+                        {"file", record.file},
+                        {"line", record.line},
+                        {"phase", record.phase}});
+    }
+    return list;
+}
+
+void AssertionLog::vReport(std::ostream& out, bool quiet) const {
+    if (quiet)
+        return;
+    for (const auto& record : records_)
+        out << "ifcpset: soft assertion: " << record.message << " [" << record.function << "] (" << record.file
+            << ':' << record.line << ")\n";
+}
+
+void vRequireReadableFile(const fs::path& path, std::string_view what) {
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (ec || !fs::exists(status))
+        throw ToolError(exitUsage, std::string(what) + " '" + path.string() + "' does not exist");
+    if (!fs::is_regular_file(status))
+        throw ToolError(exitUsage, std::string(what) + " '" + path.string() + "' is not a file");
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe)
+        throw ToolError(exitUsage, std::string(what) + " '" + path.string() + "' cannot be read: " +
+                                       std::strerror(errno));
+}
+
+std::unique_ptr<SchemaPset> pSchemaLoad(const fs::path& path) {
+    vRequireReadableFile(path, "schema");
+    std::ifstream in(path, std::ios::binary);
+    schema::Schema* read = nullptr;
+    try {
+        read = schema::pStepStreamRead(
+            in, [](std::istream& stream, const std::string& line, std::uint64_t position) -> schema::Schema* {
+                return new SchemaPset(stream, line, position);
+            });
+    } catch (const qel::exception&) {
+        throw ToolError(exitUsage, "schema '" + path.string() + "' could not be read to its end");
+    }
+    if (!read)
+        throw ToolError(exitUsage, "schema '" + path.string() + "' holds no SCHEMA line");
+    // Every object the callable creates is a SchemaPset.
+    return std::unique_ptr<SchemaPset>(static_cast<SchemaPset*>(read));
+}
+
+const schema::Entity& entityRequire(const schema::Schema& schema, std::string_view name) {
+    const auto* object = schema.pObjectFromName(name);
+    const auto* entity = object && object->objectType == schema::ObjectBase::eEntity
+                             ? dynamic_cast<const schema::Entity*>(object)
+                             : nullptr;
+    if (!entity)
+        throw ToolError(exitFindings, "no entity '" + std::string(name) + "' in schema " + schema.schemaName);
+    return *entity;
+}
+
+// Definition files may hold bytes that are not UTF-8; they are shown replaced rather than failing the run.
+void vPrintJson(const Json& value) {
+    std::cout << value.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+} // namespace ifcpset

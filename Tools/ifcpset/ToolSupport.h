@@ -1,0 +1,87 @@
+#pragma once
+
+#include <IfcSchemaPset.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ifcpset {
+
+using Json = nlohmann::ordered_json;
+
+/// Exit statuses of every command.
+enum ExitCode : int {
+    exitOk = 0,
+    /// Errors were recorded, or nothing was found.
+    exitFindings = 1,
+    /// Bad command line, or an input that cannot be read.
+    exitUsage = 2,
+};
+
+/// Ends the command with `code` after `what()` is written to standard error.
+class ToolError : public std::runtime_error {
+public:
+    ToolError(ExitCode exitCode, const std::string& message) : std::runtime_error(message), code(exitCode) {}
+    ExitCode code;
+};
+
+/// Options every command has.
+struct CommonOptions {
+    bool json = false;
+    bool quiet = false;
+};
+
+/// One soft assertion raised by the library, with the step of the run that raised it.
+struct SoftAssertion {
+    std::string message;
+    std::string function;
+    std::string file;
+    std::uint32_t line = 0;
+    std::string phase;
+};
+
+/// Collects every soft assertion the library raises while it lives, tagged with the current phase.
+class AssertionLog {
+public:
+    AssertionLog();
+    ~AssertionLog();
+    AssertionLog(const AssertionLog&) = delete;
+    AssertionLog& operator=(const AssertionLog&) = delete;
+
+    /// Tags the assertions raised from now on ("schema", "definitions", "query", "config").
+    void vPhaseSet(std::string phase);
+    const std::vector<SoftAssertion>& records() const { return records_; }
+    /// The records of one phase, or all with an empty phase, as JSON objects.
+    Json toJson(std::string_view phase = {}) const;
+    /// Writes each record as one line to `out` unless `quiet`.
+    void vReport(std::ostream& out, bool quiet) const;
+
+private:
+    std::vector<SoftAssertion> records_;
+    std::string phase_ = "schema";
+    qel::assert::Assert::Handler previous_;
+    bool previousEnabled_ = false;
+};
+
+/// Throws ToolError(exitUsage) naming `path` when it is not a readable regular file.
+void vRequireReadableFile(const std::filesystem::path& path, std::string_view what);
+
+/// Reads the schema of the EXPRESS file `path`; ToolError(exitUsage) when the file cannot be read or
+/// holds no SCHEMA line.
+std::unique_ptr<qel::ifc::def::SchemaPset> pSchemaLoad(const std::filesystem::path& path);
+
+/// The entity `name` (any letter case) of `schema`; ToolError(exitFindings) when there is none.
+const qel::ifc::def::schema::Entity& entityRequire(const qel::ifc::def::schema::Schema& schema,
+                                                   std::string_view name);
+
+/// Writes `value` to standard output, indented, with a final line feed.
+void vPrintJson(const Json& value);
+
+} // namespace ifcpset
