@@ -31,10 +31,11 @@ Config::Config(SchemaPset& schema, std::istream& stream) {
     try {
         qel::xml::File file(nullptr, qel::xml::VerboseLevel{4}, qel::xml::ValidateLevel{0});
         const auto root = file.parse(stream, {}, nullptr);
+        // Without a document element or an "id" there is nothing to say about the file.
         const auto id = root ? root->AttributeNodeGet("id") : std::nullopt;
-        if (id && id->getValue() != schema.schemaName)
+        if (id && id->getValue() != schema.schemaName) {
             QEL_SOFT_FAIL("Illegal ifc version", "qel::ifc::def::xmlschema::Config::Config");
-        if (id && id->getValue() == schema.schemaName) {
+        } else if (id) {
             const auto dispatch = [&](const qel::xml::const_Element& element) {
                 if (element.boNodeNameIs("cnf:entity"))
                     Entity::vRead(*this, schema, element);
