@@ -1,7 +1,9 @@
 // ifcpset: looks into an IFC EXPRESS schema and checks property and quantity set definition files
 // against it. Exit status: 0 ok, 1 errors recorded or nothing found, 2 usage or I/O error.
+#include "DefinitionCommands.h"
 #include "SchemaCommands.h"
 #include "ToolSupport.h"
+#include "XmlConfigCommand.h"
 
 #include <CLI/CLI.hpp>
 
@@ -22,8 +24,30 @@ using namespace ifcpset;
 struct Arguments {
     std::string schema;
     std::string name;
+    std::vector<std::string> paths;
+    std::vector<std::string> defs;
+    std::string config;
+    bool withUnbound = false;
+    CheckOptions check;
+    ExportOptions exportTo;
     CommonOptions common;
 };
+
+// "--defs A B NAME" hands NAME to the greedy --defs as well: the last value is then the name.
+void vNameFromDefs(Arguments& args, const char* what) {
+    if (args.name.empty() && args.defs.size() > 1) {
+        args.name = args.defs.back();
+        args.defs.pop_back();
+    }
+    if (args.name.empty())
+        throw CLI::RequiredError(what);
+}
+
+CLI::Option* defsAdd(CLI::App& command, Arguments& args) {
+    return command.add_option("-d,--defs", args.defs, "definition files or folders (*.xml, recursively)")
+        ->required()
+        ->expected(1, -1);
+}
 
 CLI::App* commandAdd(CLI::App& app, const std::string& name, const std::string& description, Arguments& args,
                      bool json) {
@@ -58,6 +82,40 @@ int run(int argc, char** argv) {
 
     auto* dump = commandAdd(app, "dump", "the whole schema model as JSON", args, false);
     dump->callback([&] { action = [&] { return runDump(args.schema, args.common); }; });
+
+    auto* check = commandAdd(app, "check", "check definition files against the schema, print the error listing",
+                             args, true);
+    check->add_option("PATH", args.paths, "definition files or folders (*.xml, recursively)")->required();
+    check->add_option("--dump", args.check.dumpPath, "also write the error listing to this file");
+    check->callback([&] { action = [&] { return runCheck(args.schema, args.paths, args.check, args.common); }; });
+
+    auto* sets = commandAdd(app, "sets", "the sets that apply to an entity and its supertypes", args, true);
+    defsAdd(*sets, args);
+    sets->add_option("ENTITY", args.name, "entity name (any letter case)");
+    sets->add_flag("--unbound", args.withUnbound, "also list sets without applicable classes (at the root level)");
+    sets->callback([&] {
+        vNameFromDefs(args, "ENTITY");
+        action = [&] { return runSets(args.schema, args.defs, args.name, args.withUnbound, args.common); };
+    });
+
+    auto* property = commandAdd(app, "property", "the value type name of Set.Property or Entity.Attribute", args, true);
+    defsAdd(*property, args);
+    property->add_option("QUALIFIED.NAME", args.name, "Pset_X.Property, Qto_X.Quantity or IfcEntity.Attribute");
+    property->callback([&] {
+        vNameFromDefs(args, "QUALIFIED.NAME");
+        action = [&] { return runProperty(args.schema, args.defs, args.name, args.common); };
+    });
+
+    auto* exportSets = commandAdd(app, "export", "write every accepted set back as XML, one file per set", args, true);
+    defsAdd(*exportSets, args);
+    exportSets->add_option("-o,--out", args.exportTo.outDir, "output folder (created when missing)")->required();
+    exportSets->add_flag("--generate-ids", args.exportTo.generateIds,
+                         "write a new identifier for definitions that have none");
+    exportSets->callback([&] { action = [&] { return runExport(args.schema, args.defs, args.exportTo, args.common); }; });
+
+    auto* xmlconfig = commandAdd(app, "xmlconfig", "what an ifcXML configuration attaches to the schema", args, true);
+    xmlconfig->add_option("CONFIG", args.config, "ISO 10303-28 configuration file (.xml)")->required();
+    xmlconfig->callback([&] { action = [&] { return runXmlConfig(args.schema, args.config, args.common); }; });
 
     try {
         app.parse(argc, argv);

@@ -1,0 +1,444 @@
+#include "DefinitionCommands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+namespace ifcpset {
+
+namespace fs = std::filesystem;
+using namespace qel::ifc::def;
+
+namespace {
+
+/// A definition file the tool could not hand to the library: unreadable, not XML, or a foreign root.
+struct FileProblem {
+    std::string file;
+    std::size_t line = 0;
+    std::size_t column = 0;
+    std::string message;
+    bool io = false;
+};
+
+struct DuplicateSet {
+    std::string file;
+    std::string set;
+    std::string keptFrom;
+};
+
+/// Everything read from the definition files of one run.
+struct DefinitionLoad {
+    SchemaPropertySetDefinitions collection;
+    xml::XmlSetsErrors errors;
+    std::size_t files = 0;
+    std::size_t accepted = 0;
+    std::size_t refused = 0;
+    std::vector<DuplicateSet> duplicates;
+    std::vector<FileProblem> problems;
+    /// Per set name of the listing, the files whose records were added under it, in order, with
+    /// their record counts: the collectors append, so this tells the file of each record.
+    std::map<std::string, std::vector<std::pair<std::string, std::size_t>>> recordFiles;
+    /// Upper-cased set name -> the file of the set kept.
+    std::map<std::string, std::string> setFiles;
+
+    std::size_t recordCount() const {
+        std::size_t count = 0;
+        for (const auto& setErrors : errors.setsErrors)
+            count += setErrors.errors.size();
+        return count;
+    }
+    bool ioFailed() const {
+        return std::any_of(problems.begin(), problems.end(), [](const FileProblem& p) { return p.io; });
+    }
+};
+
+bool hasXmlExtension(const fs::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".xml";
+}
+
+// Named files are taken whatever their extension; folders give their *.xml files, each folder sorted
+// so that runs are repeatable.
+std::vector<fs::path> definitionFilesCollect(const std::vector<std::string>& paths) {
+    std::vector<fs::path> files;
+    for (const auto& text : paths) {
+        const fs::path path(text);
+        std::error_code ec;
+        const auto status = fs::status(path, ec);
+        if (ec || !fs::exists(status))
+            throw ToolError(exitUsage, "definitions path '" + text + "' does not exist");
+        if (!fs::is_directory(status)) {
+            files.push_back(path);
+            continue;
+        }
+        std::vector<fs::path> found;
+        fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
+        if (ec)
+            throw ToolError(exitUsage, "definitions folder '" + text + "' cannot be read: " + ec.message());
+        for (; it != end; it.increment(ec)) {
+            if (ec)
+                throw ToolError(exitUsage, "definitions folder '" + text + "' cannot be read: " + ec.message());
+            std::error_code entryError;
+            if (it->is_regular_file(entryError) && hasXmlExtension(it->path()))
+                found.push_back(it->path());
+        }
+        std::sort(found.begin(), found.end());
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    return files;
+}
+
+std::unique_ptr<xml::SetDef> setRead(const qel::xml::const_Element& root, xml::XmlSetErrors& errors) {
+    if (root.boNodeNameIs("PropertySetDef"))
+        return std::make_unique<pset::PropertySetDef>(root, errors);
+    if (root.boNodeNameIs("QtoSetDef"))
+        return std::make_unique<qto::QuantitySetDef>(root, errors);
+    return nullptr;
+}
+
+void vFileRead(const schema::Schema& schema, const fs::path& path, DefinitionLoad& load) {
+    const std::string file = path.string();
+    ++load.files;
+    {
+        std::ifstream probe(path, std::ios::binary);
+        if (!probe) {
+            load.problems.push_back({file, 0, 0, std::string("cannot be read: ") + std::strerror(errno), true});
+            return;
+        }
+    }
+    qel::xml::Document document;
+    const auto parsed = document.loadFile(path);
+    if (!parsed) {
+        load.problems.push_back({file, parsed.line, parsed.column, "not well-formed XML: " + parsed.description});
+        return;
+    }
+    const auto root = document.documentElement();
+    if (!root) {
+        load.problems.push_back({file, 0, 0, "no root element"});
+        return;
+    }
+    xml::XmlSetErrors errors;
+    auto set = setRead(*root, errors);
+    if (!set) {
+        load.problems.push_back(
+            {file, 0, 0, "root element '" + std::string(root->tagName()) + "' is neither PropertySetDef nor QtoSetDef"});
+        return;
+    }
+    const std::string name = set->name;
+    const std::string upper = qel::toUpper(name);
+    const bool present = load.collection.getXmlSetFromName(name) != nullptr;
+    if (!load.collection.xmlSetAdd(schema, std::move(set), errors))
+        ++load.refused;
+    else if (present)
+        load.duplicates.push_back({file, name, load.setFiles[upper]});
+    else {
+        ++load.accepted;
+        load.setFiles[upper] = file;
+    }
+    if (errors.errors.empty())
+        return;
+    // The set check names the collector only when it ran; reading errors of a refused set need a
+    // name too, else their lines could not be told apart.
+    if (errors.setName.empty())
+        errors.setName = name.empty() ? file : name;
+    load.recordFiles[errors.setName].emplace_back(file, errors.errors.size());
+    load.errors.vSetErrorsAdd(std::move(errors));
+}
+
+DefinitionLoad definitionsLoad(const schema::Schema& schema, const std::vector<std::string>& paths) {
+    DefinitionLoad load;
+    for (const auto& path : definitionFilesCollect(paths))
+        vFileRead(schema, path, load);
+    return load;
+}
+
+std::string problemText(const FileProblem& problem) {
+    std::string text = problem.file;
+    if (problem.line)
+        text += ":" + std::to_string(problem.line) + ":" + std::to_string(problem.column);
+    return text + ": " + problem.message;
+}
+
+Json problemsJson(const std::vector<FileProblem>& problems) {
+    Json list = Json::array();
+    for (const auto& problem : problems)
+        list.push_back({{"file", problem.file},
+                        {"line", problem.line},
+                        {"column", problem.column},
+                        {"message", problem.message}});
+    return list;
+}
+
+Json errorsJson(const DefinitionLoad& load) {
+    Json list = Json::array();
+    for (const auto& setErrors : load.errors.setsErrors) {
+        const auto files = load.recordFiles.find(setErrors.setName);
+        std::size_t fileIndex = 0;
+        std::size_t usedInFile = 0;
+        for (const auto& error : setErrors.errors) {
+            Json item = {{"set", setErrors.setName},
+                         {"severity", error.severity == xml::XmlSetError::FatalError ? "FatalError" : "Error"},
+                         {"subject", error.subject},
+                         {"message", error.message}};
+            if (files != load.recordFiles.end() && fileIndex < files->second.size()) {
+                item["file"] = files->second[fileIndex].first;
+                if (++usedInFile == files->second[fileIndex].second) {
+                    ++fileIndex;
+                    usedInFile = 0;
+                }
+            }
+            list.push_back(std::move(item));
+        }
+    }
+    return list;
+}
+
+// Reports, on standard error, what a query command read beside the answer: files it could not use
+// and errors recorded (the check command lists them).
+void vLoadNoteReport(const DefinitionLoad& load, bool quiet) {
+    if (quiet)
+        return;
+    for (const auto& problem : load.problems)
+        std::cerr << "ifcpset: " << problemText(problem) << '\n';
+    if (const auto records = load.recordCount())
+        std::cerr << "ifcpset: " << records << " errors recorded in the definitions; 'ifcpset check' lists them\n";
+}
+
+/// Registers the collection as the standard definitions of the schema while it lives.
+class Registration {
+public:
+    Registration(const SchemaPset& schema, SchemaPropertySetDefinitions&& collection)
+        : context_{schema.schemaName, true} {
+        auto& registry = SchemaContextAndPropertySetDefinitions::instance();
+        registry.clear(context_);
+        registry.addPropertySets(SchemaPropertySetDefinitionsContext(context_), std::move(collection));
+    }
+    ~Registration() { SchemaContextAndPropertySetDefinitions::instance().clear(context_); }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+private:
+    SchemaPropertySetDefinitionsContext context_;
+};
+
+std::string fileNameFor(const std::string& setName) {
+    std::string name;
+    for (const unsigned char c : setName)
+        name += std::isalnum(c) || c == '_' || c == '-' || c == '.' ? static_cast<char>(c) : '_';
+    if (name.empty() || name.front() == '.')
+        name.insert(0, "set");
+    return name;
+}
+
+void vElementCopy(const qel::xml::const_Element& from, qel::xml::Element& to) {
+    if (const auto attributes = from.AttributesGet())
+        for (std::size_t index = 0; index < attributes->LengthGet(); ++index)
+            if (const auto attribute = qel::xml::const_Attr::toWrapper(attributes->ItemGet(index)))
+                to.vAttributeSet(attribute->getNodeName(), attribute->getValue());
+    for (const auto node : from.ChildNodesGet()) {
+        if (const auto element = qel::xml::const_Element::toWrapper(node)) {
+            auto child = to.ElementNodeAppend(element->tagName());
+            vElementCopy(*element, child);
+        } else if (node.isText()) {
+            to.boTextNodeAppend(node.getNodeValue());
+        }
+    }
+}
+
+// A property set writes itself into the element it is given, a quantity set appends its own element
+// under it; either way the file gets the set's element as its root.
+std::string setXml(const xml::SetDef& set, const xml::ExtraExportInfo& info) {
+    qel::xml::Document document;
+    auto root = document.rootCreate(set.getElementName());
+    const auto written = set.exportDef(root, &info);
+    if (written == root)
+        return document.toString();
+    qel::xml::Document own;
+    auto ownRoot = own.rootCreate(written.tagName());
+    vElementCopy(written, ownRoot);
+    return own.toString();
+}
+
+} // namespace
+
+int runCheck(const fs::path& schemaPath, const std::vector<std::string>& paths, const CheckOptions& check,
+             const CommonOptions& options) {
+    AssertionLog log;
+    const auto schema = pSchemaLoad(schemaPath);
+    log.vPhaseSet("definitions");
+    const auto load = definitionsLoad(*schema, paths);
+    const std::string listing = load.errors.getFormattedErrors();
+    const std::size_t records = load.recordCount();
+
+    std::string dumpFailure;
+    if (!check.dumpPath.empty()) {
+        // vDump reports nothing: see whether the file can be opened, and read it back afterwards.
+        const bool opened = static_cast<bool>(std::ofstream(check.dumpPath, std::ios::app));
+        if (opened)
+            load.errors.vDump(check.dumpPath.c_str());
+        std::ifstream back(check.dumpPath, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+        if (!opened || !back || written != listing)
+            dumpFailure = "cannot write the error listing to '" + check.dumpPath + "'";
+    }
+
+    if (options.json) {
+        Json duplicates = Json::array();
+        for (const auto& duplicate : load.duplicates)
+            duplicates.push_back({{"file", duplicate.file}, {"set", duplicate.set}, {"keptFrom", duplicate.keptFrom}});
+        vPrintJson({{"schema", schema->schemaName},
+                    {"files", load.files},
+                    {"accepted", load.accepted},
+                    {"refused", load.refused},
+                    {"duplicates", load.duplicates.size()},
+                    {"errors", errorsJson(load)},
+                    {"fileErrors", problemsJson(load.problems)},
+                    {"duplicateSets", std::move(duplicates)},
+                    {"softAssertions", log.toJson()}});
+    } else {
+        std::cout << listing;
+        for (const auto& problem : load.problems)
+            std::cout << problemText(problem) << '\n';
+        for (const auto& duplicate : load.duplicates)
+            std::cout << duplicate.file << ": set " << duplicate.set << " discarded, the one of " << duplicate.keptFrom
+                      << " is kept\n";
+        std::cout << load.files << " files read: " << load.accepted << " sets accepted, " << load.refused
+                  << " refused, " << load.duplicates.size() << " discarded as duplicates; " << records
+                  << " errors";
+        if (!load.problems.empty())
+            std::cout << ", " << load.problems.size() << " files not usable";
+        std::cout << "; " << log.records().size() << " soft assertions\n";
+    }
+    log.vReport(std::cerr, options.quiet);
+    if (!dumpFailure.empty())
+        throw ToolError(exitUsage, dumpFailure);
+    if (load.ioFailed())
+        return exitUsage;
+    return records || !load.problems.empty() ? exitFindings : exitOk;
+}
+
+int runSets(const fs::path& schemaPath, const std::vector<std::string>& paths, const std::string& entityName,
+            bool withUnbound, const CommonOptions& options) {
+    AssertionLog log;
+    const auto schema = pSchemaLoad(schemaPath);
+    const auto& entity = entityRequire(*schema, entityName);
+    log.vPhaseSet("definitions");
+    auto load = definitionsLoad(*schema, paths);
+    Registration registration(*schema, std::move(load.collection));
+    log.vPhaseSet("query");
+    const auto sets = schema->getXmlSetsAllToEntity(entity, withUnbound);
+
+    // The answer has no levels: ask each level of the chain, root first, as the facade does, and
+    // take the level from there while both agree.
+    std::vector<const schema::Entity*> chain{&entity};
+    for (const auto* super = entity.pSupertype; super && chain.size() < 1024; super = super->pSupertype)
+        chain.push_back(super);
+    std::vector<const schema::Entity*> levels;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const auto found = schema->getXmlSetsToEntity(**it, withUnbound && it == chain.rbegin());
+        levels.insert(levels.end(), found.size(), *it);
+    }
+    if (levels.size() != sets.size())
+        levels.clear();
+
+    if (options.json) {
+        Json list = Json::array();
+        for (std::size_t index = 0; index < sets.size(); ++index)
+            list.push_back({{"name", sets[index]->name},
+                            {"level", index < levels.size() ? Json(levels[index]->name) : Json()},
+                            {"kind", std::string(sets[index]->getElementName())},
+                            {"applicableClasses", sets[index]->applicableClasses.size()}});
+        vPrintJson(list);
+    } else {
+        std::size_t width = 0;
+        for (const auto* level : levels)
+            width = std::max(width, level->name.size());
+        for (std::size_t index = 0; index < sets.size(); ++index) {
+            std::string level = index < levels.size() ? levels[index]->name : "?";
+            level.resize(std::max(width, level.size()), ' ');
+            std::cout << level << "  " << sets[index]->name << '\n';
+        }
+    }
+    vLoadNoteReport(load, options.quiet);
+    log.vReport(std::cerr, options.quiet);
+    if (load.ioFailed())
+        return exitUsage;
+    return sets.empty() ? exitFindings : exitOk;
+}
+
+int runProperty(const fs::path& schemaPath, const std::vector<std::string>& paths, const std::string& qualifiedName,
+                const CommonOptions& options) {
+    AssertionLog log;
+    const auto schema = pSchemaLoad(schemaPath);
+    log.vPhaseSet("definitions");
+    auto load = definitionsLoad(*schema, paths);
+    Registration registration(*schema, std::move(load.collection));
+    log.vPhaseSet("query");
+    const auto found = qel::ifc::findPropertyTypeName(qualifiedName, *schema);
+    const std::string typeName = found.value_or("");
+    if (options.json)
+        vPrintJson({{"name", qualifiedName}, {"type", typeName.empty() ? Json() : Json(typeName)}});
+    else
+        std::cout << typeName << '\n';
+    vLoadNoteReport(load, options.quiet);
+    log.vReport(std::cerr, options.quiet);
+    if (load.ioFailed())
+        return exitUsage;
+    return typeName.empty() ? exitFindings : exitOk;
+}
+
+int runExport(const fs::path& schemaPath, const std::vector<std::string>& paths, const ExportOptions& exportOptions,
+              const CommonOptions& options) {
+    AssertionLog log;
+    const auto schema = pSchemaLoad(schemaPath);
+    log.vPhaseSet("definitions");
+    const auto load = definitionsLoad(*schema, paths);
+
+    const fs::path outDir(exportOptions.outDir);
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    if (ec || !fs::is_directory(outDir))
+        throw ToolError(exitUsage, "output folder '" + outDir.string() + "' cannot be created" +
+                                       (ec ? ": " + ec.message() : std::string()));
+
+    xml::ExtraExportInfo info;
+    info.schema = schema.get();
+    info.boGenerateIfdguid = exportOptions.generateIds;
+    log.vPhaseSet("export");
+    std::set<std::string> taken;
+    Json written = Json::array();
+    for (const auto* set : load.collection.getXmlSets()) {
+        std::string base = fileNameFor(set->name);
+        std::string fileName = base + ".xml";
+        for (int suffix = 2; !taken.insert(fileName).second; ++suffix)
+            fileName = base + "_" + std::to_string(suffix) + ".xml";
+        const fs::path path = outDir / fileName;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << setXml(*set, info);
+        out.close();
+        if (!out)
+            throw ToolError(exitUsage, "cannot write '" + path.string() + "'");
+        written.push_back({{"set", set->name}, {"file", path.string()}});
+        if (!options.json)
+            std::cout << path.string() << '\n';
+    }
+    if (options.json)
+        vPrintJson({{"written", written}, {"softAssertions", log.toJson()}});
+    vLoadNoteReport(load, options.quiet);
+    log.vReport(std::cerr, options.quiet);
+    if (load.ioFailed())
+        return exitUsage;
+    return written.empty() ? exitFindings : exitOk;
+}
+
+} // namespace ifcpset

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ToolSupport.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The commands that read property and quantity set definition files against a schema.
+namespace ifcpset {
+
+struct CheckOptions {
+    /// Where to write the error listing; empty: nowhere.
+    std::string dumpPath;
+};
+
+struct ExportOptions {
+    std::string outDir;
+    bool generateIds = false;
+};
+
+/// Reads, checks and collects every definition file under `paths`; prints the error listing and a
+/// summary. exitFindings when any error was recorded or a file could not be used.
+int runCheck(const std::filesystem::path& schemaPath, const std::vector<std::string>& paths,
+             const CheckOptions& check, const CommonOptions& options);
+/// The sets that apply to `entity` and its supertypes, root level first; exitFindings when none.
+int runSets(const std::filesystem::path& schemaPath, const std::vector<std::string>& paths,
+            const std::string& entity, bool withUnbound, const CommonOptions& options);
+/// The value type name of `qualifiedName`; an empty line and exitFindings when there is none.
+int runProperty(const std::filesystem::path& schemaPath, const std::vector<std::string>& paths,
+                const std::string& qualifiedName, const CommonOptions& options);
+/// Writes every accepted set back as XML, one file per set, into the output folder.
+int runExport(const std::filesystem::path& schemaPath, const std::vector<std::string>& paths,
+              const ExportOptions& exportOptions, const CommonOptions& options);
+
+} // namespace ifcpset
