@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Builds in release mode (build/bench) and prints, in one run: every benchmark case beside its floor as a
+# ratio, then whole-process medians and peak memory of ifcpset on the real files.
+# Usage: Bench/compare.sh [repetitions]   (IFC_DATA_DIR names the corpus, default ../shared/data)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+scripts/deps.sh hyperfine time jq
+
+export IFC_DATA_DIR=${IFC_DATA_DIR:-$root/../shared/data}
+data=$IFC_DATA_DIR
+[ -d "$data/express" ] || { echo "corpus not found at $data" >&2; exit 1; }
+reps=${1:-5}
+build=build/bench
+out=$build/results
+mkdir -p "$out"
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DIFC_BUILD_BENCH=ON -DIFC_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" >/dev/null
+
+echo "== in-process (Google Benchmark, median of $reps repetitions)"
+"$build/Bench/ifc-bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$out/bench.json" --benchmark_out_format=json | grep -E '_median|^-|^Benchmark' || true
+
+# Median of one case: field (real_time unless named) in the case's own unit, or a counter.
+median() { jq -r --arg n "$1" --arg f "${2:-real_time}" \
+  '.benchmarks[] | select(.run_name == $n and .aggregate_name == "median") | .[$f]' "$out/bench.json"; }
+unit() { jq -r --arg n "$1" \
+  '.benchmarks[] | select(.run_name == $n and .aggregate_name == "median") | .time_unit' "$out/bench.json"; }
+
+echo
+echo "== each case beside its floor (medians)"
+printf '%-38s %12s %-36s %12s %8s %s\n' case time floor time ratio goal
+pair() { # case floor goal
+  local a b
+  a=$(median "$1"); b=$(median "$2")
+  printf '%-38s %10.3f%-2s %-36s %10.3f%-2s %8.2f %s\n' "$1" "$a" "$(unit "$1")" "$2" "$b" "$(unit "$2")" \
+    "$(echo "$a $b" | awk '{print $1 / $2}')" "$3"
+}
+for s in IFC2X3 IFC4 IFC4X3_ADD2; do
+  goal=""; [ $s = IFC4X3_ADD2 ] && goal="<= 8"
+  pair "SchemaLoad/$s" "SchemaGetlineFloor/$s" "$goal"
+done
+for s in IFC2X3 IFC4 IFC4X3_ADD2; do
+  pair "SchemaWhereRules/$s" "SchemaGetlineFloor/$s" "(share of the load)"
+done
+pair DefinitionsCollect/IFC4/disk DefinitionsPugixmlFloor/IFC4/disk "<= 1.3"
+pair DefinitionsCollect/IFC4/memory DefinitionsPugixmlFloor/IFC4/memory "<= 1.3"
+
+echo
+echo "== per query and memory (medians)"
+per() { # case counter label goal
+  printf '%-38s %10.1f ns %-14s %s\n' "$1" "$(median "$1" "$2" | awk '{print $1 * 1e9}')" "$3" "$4"
+}
+per SetsAllToEntity/IFC4 per_entity "per entity" "< 1000 ns"
+per FindPropertyTypeName/IFC4 per_name "per name" "< 1000 ns"
+per ObjectFromName/IFC4 per_name "per name" "< 100 ns"
+printf '%-38s %10.2f MB %-14s %s\n' "SchemaLoad/IFC4X3_ADD2" "$(median SchemaLoad/IFC4X3_ADD2 model_MB)" \
+  "model on heap" "< 8 MB"
+
+echo
+echo "== whole process (hyperfine medians; peak memory: GNU time %M, median of $reps runs)"
+tool=$build/Tools/ifcpset/ifcpset
+peak() { # command...: median peak resident set in MB over $reps runs
+  for _ in $(seq "$reps"); do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; done |
+    sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)] / 1024}'
+}
+whole() { # label goal command...
+  local label=$1 goal=$2 ms mb
+  shift 2
+  local rc=0
+  "$@" >/dev/null 2>&1 || rc=$?
+  if [ "$rc" -gt 1 ]; then
+    printf '%-52s not available (exit status other than 0 or 1)\n' "$label"
+    return
+  fi
+  hyperfine -N -i --warmup 3 --runs $((reps * 4)) --export-json "$out/whole.json" "$*" >/dev/null 2>&1
+  ms=$(jq -r '.results[0].median * 1000' "$out/whole.json")
+  mb=$(peak "$@")
+  printf '%-52s %8.2f ms %8.1f MB peak  %s\n' "$label" "$ms" "$mb" "$goal"
+}
+if [ -x "$tool" ]; then
+  whole "ifcpset --version (start-up)" "" "$tool" --version
+  whole "ifcpset info IFC4X3_ADD2.exp" "< 10 ms, < 20 MB" "$tool" info "$data/express/IFC4X3_ADD2.exp"
+  whole "ifcpset check IFC4.exp psd/IFC4" "< 40 ms" "$tool" check "$data/express/IFC4.exp" "$data/psd/IFC4"
+else
+  echo "ifcpset was not built"
+fi
