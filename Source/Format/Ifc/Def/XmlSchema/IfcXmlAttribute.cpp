@@ -14,7 +14,9 @@ namespace qel::ifc::def::xmlschema {
 
 namespace {
 
-bool boolFromText(std::string_view text) { return qel::xml::const_Node::from_string<bool>(text).value_or(false); }
+bool boolFromText(std::string_view text) {
+    return qel::xml::const_Node::from_string<bool>(text).value_or(false);
+}
 
 // Lookups hand out const attributes, but the configuration must write their link. The declaring entity
 // is reachable non-const through `pEntity`, so the writable element is found in its own array instead of
@@ -29,8 +31,12 @@ template <typename T> T* writable(const T* found, std::vector<T>& (*array)(schem
     return nullptr;
 }
 
-std::vector<schema::Attribute>& explicitAttributes(schema::Entity& entity) { return entity.attributes; }
-std::vector<schema::AttributeInverse>& inverseAttributes(schema::Entity& entity) { return entity.inverseAttributes; }
+std::vector<schema::Attribute>& explicitAttributes(schema::Entity& entity) {
+    return entity.attributes;
+}
+std::vector<schema::AttributeInverse>& inverseAttributes(schema::Entity& entity) {
+    return entity.inverseAttributes;
+}
 
 schema::Attribute* explicitAttributeFind(schema::Entity& entity, std::string_view name) {
     const std::uint32_t hash = qel::nameHash(name);
@@ -55,14 +61,17 @@ Attribute::Attribute(const qel::xml::const_Element& element) {
         else if (name == "keep")
             keep = boolFromText(value);
         else if (name != "select")
-            QEL_SOFT_FAIL("Unknown attribute", "qel::ifc::def::xmlschema::Attribute::{ctor}::<lambda_1>::operator ()");
+            QEL_SOFT_FAIL("Unknown attribute",
+                          "qel::ifc::def::xmlschema::Attribute::{ctor}::<lambda_1>::operator ()");
     });
     detail::forEachChildElement(element, [](const qel::xml::const_Element&) {
-        QEL_SOFT_FAIL("Unknown element", "qel::ifc::def::xmlschema::Attribute::{ctor}::<lambda_2>::operator ()");
+        QEL_SOFT_FAIL("Unknown element",
+                      "qel::ifc::def::xmlschema::Attribute::{ctor}::<lambda_2>::operator ()");
     });
 }
 
-void Attribute::vRead(Config& config, SchemaPset&, schema::Entity& entity, const qel::xml::const_Element& element) {
+void Attribute::vRead(Config& config, SchemaPset&, schema::Entity& entity,
+                      const qel::xml::const_Element& element) {
     const auto select = element.AttributeNodeGet("select");
     if (!select) {
         QEL_SOFT_FAIL("XML Attribute not found", "qel::ifc::def::xmlschema::Attribute::vRead");
@@ -85,7 +94,8 @@ AttributeInverse::AttributeInverse(const qel::xml::const_Element& element) {
                           "qel::ifc::def::xmlschema::AttributeInverse::{ctor}::<lambda_1>::operator ()");
     });
     detail::forEachChildElement(element, [](const qel::xml::const_Element&) {
-        QEL_SOFT_FAIL("Unknown element", "qel::ifc::def::xmlschema::AttributeInverse::{ctor}::<lambda_2>::operator ()");
+        QEL_SOFT_FAIL("Unknown element",
+                      "qel::ifc::def::xmlschema::AttributeInverse::{ctor}::<lambda_2>::operator ()");
     });
 }
 

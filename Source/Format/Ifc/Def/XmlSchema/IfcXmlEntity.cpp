@@ -16,12 +16,14 @@ void Entity::vRead(Config& config, SchemaPset& schema, const qel::xml::const_Ele
         if (name == "select")
             entityName = value;
         else
-            QEL_SOFT_FAIL("Unknown attribute", "qel::ifc::def::xmlschema::Entity::vRead::<lambda_1>::operator ()");
+            QEL_SOFT_FAIL("Unknown attribute",
+                          "qel::ifc::def::xmlschema::Entity::vRead::<lambda_1>::operator ()");
     });
 
     schema::ObjectBase* object = schema.pObjectFromName(entityName);
-    auto* entity = object && object->objectType == schema::ObjectBase::eEntity ? dynamic_cast<schema::Entity*>(object)
-                                                                                : nullptr;
+    auto* entity = object && object->objectType == schema::ObjectBase::eEntity
+                       ? dynamic_cast<schema::Entity*>(object)
+                       : nullptr;
     if (!entity)
         return;
 
@@ -31,7 +33,8 @@ void Entity::vRead(Config& config, SchemaPset& schema, const qel::xml::const_Ele
         else if (child.boNodeNameIs("cnf:inverse"))
             AttributeInverse::vRead(config, schema, *entity, child);
         else
-            QEL_SOFT_FAIL("Unknown element", "qel::ifc::def::xmlschema::Entity::vRead::<lambda_2>::operator ()");
+            QEL_SOFT_FAIL("Unknown element",
+                          "qel::ifc::def::xmlschema::Entity::vRead::<lambda_2>::operator ()");
     });
 }
 

@@ -12,10 +12,12 @@ void Namespace::vInit(const qel::xml::const_Element& element) {
         else if (name == "alias")
             alias = value;
         else
-            QEL_SOFT_FAIL("Unknown attribute", "qel::ifc::def::xmlschema::Namespace::vInit::<lambda_1>::operator ()");
+            QEL_SOFT_FAIL("Unknown attribute",
+                          "qel::ifc::def::xmlschema::Namespace::vInit::<lambda_1>::operator ()");
     });
     detail::forEachChildElement(element, [](const qel::xml::const_Element&) {
-        QEL_SOFT_FAIL("Unknown element", "qel::ifc::def::xmlschema::Namespace::vInit::<lambda_2>::operator ()");
+        QEL_SOFT_FAIL("Unknown element",
+                      "qel::ifc::def::xmlschema::Namespace::vInit::<lambda_2>::operator ()");
     });
 }
 

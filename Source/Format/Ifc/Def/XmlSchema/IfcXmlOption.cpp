@@ -10,9 +10,10 @@ void Option::vInit(const qel::xml::const_Element& element) {
             concreteAttribute = expAttributeFromString(value);
         else if (name == "entity-attribute")
             entityAttribute = expAttributeFromString(value);
-        else if (name != "inheritance" && name != "exp-type" && name != "tagless" && name != "naming-convention" &&
-                 name != "generate-keys")
-            QEL_SOFT_FAIL("Unknown attribute", "qel::ifc::def::xmlschema::Option::vInit::<lambda_1>::operator ()");
+        else if (name != "inheritance" && name != "exp-type" && name != "tagless" &&
+                 name != "naming-convention" && name != "generate-keys")
+            QEL_SOFT_FAIL("Unknown attribute",
+                          "qel::ifc::def::xmlschema::Option::vInit::<lambda_1>::operator ()");
     });
     detail::forEachChildElement(element, [](const qel::xml::const_Element&) {
         QEL_SOFT_FAIL("Unknown element", "qel::ifc::def::xmlschema::Option::vInit::<lambda_2>::operator ()");

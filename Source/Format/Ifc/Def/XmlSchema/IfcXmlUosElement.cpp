@@ -10,10 +10,12 @@ void UosElement::vInit(const qel::xml::const_Element& element) {
         if (attributeName == "name")
             name = value;
         else
-            QEL_SOFT_FAIL("Unknown attribute", "qel::ifc::def::xmlschema::UosElement::vInit::<lambda_1>::operator ()");
+            QEL_SOFT_FAIL("Unknown attribute",
+                          "qel::ifc::def::xmlschema::UosElement::vInit::<lambda_1>::operator ()");
     });
     detail::forEachChildElement(element, [](const qel::xml::const_Element&) {
-        QEL_SOFT_FAIL("Unknown element", "qel::ifc::def::xmlschema::UosElement::vInit::<lambda_2>::operator ()");
+        QEL_SOFT_FAIL("Unknown element",
+                      "qel::ifc::def::xmlschema::UosElement::vInit::<lambda_2>::operator ()");
     });
 }
 

@@ -18,7 +18,7 @@
 namespace {
 long failAt = -1;
 long allocations = 0;
-}
+} // namespace
 
 void* operator new(std::size_t size) {
     ++allocations;
@@ -28,8 +28,12 @@ void* operator new(std::size_t size) {
         return memory;
     throw std::bad_alloc();
 }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 

@@ -69,23 +69,26 @@ std::string firstMatch(const std::string& text, const std::string& pattern) {
 
 std::unique_ptr<SchemaPset> loadSchema(const std::string& expFile) {
     std::ifstream in(ifctest::dataDir() / "express" / expFile, std::ios::binary);
-    auto* schema = model::pStepStreamRead(in, [](std::istream& s, const std::string& line, std::uint64_t pos) {
-        return static_cast<model::Schema*>(new SchemaPset(s, line, pos));
-    });
+    auto* schema =
+        model::pStepStreamRead(in, [](std::istream& s, const std::string& line, std::uint64_t pos) {
+            return static_cast<model::Schema*>(new SchemaPset(s, line, pos));
+        });
     return std::unique_ptr<SchemaPset>(static_cast<SchemaPset*>(schema));
 }
 
 model::Entity* entityOf(SchemaPset& schema, const std::string& name) {
     auto* object = schema.pObjectFromName(name);
-    return object && object->objectType == model::ObjectBase::eEntity ? dynamic_cast<model::Entity*>(object) : nullptr;
+    return object && object->objectType == model::ObjectBase::eEntity ? dynamic_cast<model::Entity*>(object)
+                                                                      : nullptr;
 }
 
 ExpAttribute expected(const Entry& entry) {
     const auto found = entry.xmlAttributes.find("exp-attribute");
     if (found == entry.xmlAttributes.end())
         return entry.inverse ? expNone : expAttributeContent;
-    static const std::map<std::string, ExpAttribute> names = {
-        {"attribute-tag", expAttributeTag}, {"attribute-content", expAttributeContent}, {"double-tag", expDoubleTag}};
+    static const std::map<std::string, ExpAttribute> names = {{"attribute-tag", expAttributeTag},
+                                                              {"attribute-content", expAttributeContent},
+                                                              {"double-tag", expDoubleTag}};
     return names.at(found->second);
 }
 
@@ -108,7 +111,9 @@ struct CorpusCase {
     std::vector<std::string> notFound;
 };
 
-void PrintTo(const CorpusCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CorpusCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class XmlConfigCorpus : public ::testing::TestWithParam<CorpusCase> {};
 
@@ -122,11 +127,19 @@ class XmlConfigCorpus : public ::testing::TestWithParam<CorpusCase> {};
 // IFC4x1_RC3.xml says IFC4x1 while the schema calls itself IFC4X1; the version compare is exact, so the
 // file as published is refused, and read once more with the id in the schema's spelling.
 const CorpusCase kCorpusCases[] = {
-    {"IFC4_ADD1_config", "IFC4_ADD1_config.xml", "IFC4.exp", "", false,
+    {"IFC4_ADD1_config",
+     "IFC4_ADD1_config.xml",
+     "IFC4.exp",
+     "",
+     false,
      {"IfcTessellatedFaceSet.Normals", "IfcTriangulatedFaceSet.NormalIndex"}},
     {"IFC4_ADD2_config", "IFC4_ADD2_config.xml", "IFC4.exp", "", false, {}},
     {"IFC4_conf", "IFC4_conf.xml", "IFC4.exp", "", false, {}},
-    {"IFC4_config", "IFC4_config.xml", "IFC4.exp", "", false,
+    {"IFC4_config",
+     "IFC4_config.xml",
+     "IFC4.exp",
+     "",
+     false,
      {"IfcTriangulatedFaceSet.NormalIndex", "IfcIndexedColourMap.Overrides", "IfcSurfaceTexture.Purpose",
       "IfcTessellatedFaceSet.Normals", "IfcTaskTimeRecurring.Recurrance"}},
     {"IFC4x1_RC3_as_published", "IFC4x1_RC3.xml", "IFC4X1.exp", "", true, {}},
@@ -138,7 +151,8 @@ TEST_P(XmlConfigCorpus, LinksEveryEntryTheSchemaHas) {
     const CorpusCase& c = GetParam();
     std::string text = ifctest::readFile(ifctest::dataDir() / "ifcxml" / c.configFile);
     if (*c.idOverride) {
-        const std::string id = " id=\"" + firstMatch(text, R"re(<cnf:configuration[^>]*\sid="([^"]*)")re") + "\"";
+        const std::string id =
+            " id=\"" + firstMatch(text, R"re(<cnf:configuration[^>]*\sid="([^"]*)")re") + "\"";
         ASSERT_NE(text.find(id), std::string::npos);
         text.replace(text.find(id), id.size(), std::string(" id=\"") + c.idOverride + "\"");
     }
@@ -224,9 +238,12 @@ TEST_P(XmlConfigCorpus, LinksEveryEntryTheSchemaHas) {
     EXPECT_EQ(config.inverses.size(), entries.size() - c.notFound.size() - attributeEntries);
 
     EXPECT_EQ(config.uosElement.name, firstMatch(text, R"re(<cnf:uosElement name="([^"]*)")re"));
-    EXPECT_EQ(config.xmlSchema.targetNamespace, firstMatch(text, R"re(<cnf:schema[^>]*targetNamespace="([^"]*)")re"));
-    EXPECT_EQ(config.xmlSchema.nameSpace.prefix, firstMatch(text, R"re(<cnf:namespace[^>]*prefix="([^"]*)")re"));
-    EXPECT_EQ(config.xmlSchema.nameSpace.alias, firstMatch(text, R"re(<cnf:namespace[^>]*alias="([^"]*)")re"));
+    EXPECT_EQ(config.xmlSchema.targetNamespace,
+              firstMatch(text, R"re(<cnf:schema[^>]*targetNamespace="([^"]*)")re"));
+    EXPECT_EQ(config.xmlSchema.nameSpace.prefix,
+              firstMatch(text, R"re(<cnf:namespace[^>]*prefix="([^"]*)")re"));
+    EXPECT_EQ(config.xmlSchema.nameSpace.alias,
+              firstMatch(text, R"re(<cnf:namespace[^>]*alias="([^"]*)")re"));
     const auto option = [&](const std::string& name, ExpAttribute fallback) {
         Entry asEntry{"cnf:option", false, {}};
         const std::string value = firstMatch(text, "<cnf:option[^>]*" + name + "=\"([^\"]*)\"");
@@ -241,7 +258,9 @@ TEST_P(XmlConfigCorpus, LinksEveryEntryTheSchemaHas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, XmlConfigCorpus, ::testing::ValuesIn(kCorpusCases),
-                         [](const ::testing::TestParamInfo<CorpusCase>& row) { return std::string(row.param.name); });
+                         [](const ::testing::TestParamInfo<CorpusCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // The scan above must see what the files hold, or the comparison proves nothing.
 TEST(XmlConfigCorpusScan, CountsMatchTheFiles) {
@@ -252,8 +271,8 @@ TEST(XmlConfigCorpusScan, CountsMatchTheFiles) {
         std::size_t inverses;
     };
     const Count counts[] = {
-        {"IFC4_config.xml", 256, 8},   {"IFC4_ADD2_config.xml", 260, 25}, {"IFC4_ADD1_config.xml", 259, 19},
-        {"IFC4x1_RC3.xml", 259, 25},   {"IFC4_conf.xml", 260, 23},
+        {"IFC4_config.xml", 256, 8}, {"IFC4_ADD2_config.xml", 260, 25}, {"IFC4_ADD1_config.xml", 259, 19},
+        {"IFC4x1_RC3.xml", 259, 25}, {"IFC4_conf.xml", 260, 23},
     };
     for (const auto& count : counts) {
         SCOPED_TRACE(count.file);

@@ -198,12 +198,18 @@ TEST_F(XmlConfigTest, DocumentsWithoutConfigurationKeepTheDefaults) {
         {"truncated", configText(entries).substr(0, 120), {}},
         {"no id", "<cnf:configuration xmlns:cnf=\"urn:cnf\">" + entries + "</cnf:configuration>", {}},
         {"id in other letter case", "<cnf:configuration ID=\"IFC4\">" + entries + "</cnf:configuration>", {}},
-        {"wrong id", configText(entries, "IFC2X3"),
-         {{"Illegal ifc version", "qel::ifc::def::xmlschema::Config::Config", std::string(kDir) + "IfcXmlConfig"}}},
-        {"id differs in letter case", configText(entries, "ifc4"),
-         {{"Illegal ifc version", "qel::ifc::def::xmlschema::Config::Config", std::string(kDir) + "IfcXmlConfig"}}},
-        {"empty id", configText(entries, ""),
-         {{"Illegal ifc version", "qel::ifc::def::xmlschema::Config::Config", std::string(kDir) + "IfcXmlConfig"}}},
+        {"wrong id",
+         configText(entries, "IFC2X3"),
+         {{"Illegal ifc version", "qel::ifc::def::xmlschema::Config::Config",
+           std::string(kDir) + "IfcXmlConfig"}}},
+        {"id differs in letter case",
+         configText(entries, "ifc4"),
+         {{"Illegal ifc version", "qel::ifc::def::xmlschema::Config::Config",
+           std::string(kDir) + "IfcXmlConfig"}}},
+        {"empty id",
+         configText(entries, ""),
+         {{"Illegal ifc version", "qel::ifc::def::xmlschema::Config::Config",
+           std::string(kDir) + "IfcXmlConfig"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,7 +270,9 @@ TEST_F(XmlConfigTest, GlobalSettings) {
 TEST_F(XmlConfigTest, SoftAssertions) {
     const std::string d = kDir;
     const std::string ns = "qel::ifc::def::xmlschema::";
-    auto lambda = [&](const std::string& fn, int n) { return ns + fn + "::<lambda_" + std::to_string(n) + ">::operator ()"; };
+    auto lambda = [&](const std::string& fn, int n) {
+        return ns + fn + "::<lambda_" + std::to_string(n) + ">::operator ()";
+    };
     const Expected unknownNode{"Unknown nodename", lambda("Config::{ctor}", 1), d + "IfcXmlConfig"};
     const Expected illegal{"Illegal string", ns + "expAttributeFromString", d + "IfcXmlCommon"};
     struct Case {
@@ -273,82 +281,112 @@ TEST_F(XmlConfigTest, SoftAssertions) {
         std::vector<Expected> reports;
     };
     const std::vector<Case> cases = {
-        {"unknown top element", "<cnf:unknown a=\"1\"><cnf:entity select=\"IfcRoot\"/></cnf:unknown>", {unknownNode}},
+        {"unknown top element",
+         "<cnf:unknown a=\"1\"><cnf:entity select=\"IfcRoot\"/></cnf:unknown>",
+         {unknownNode}},
         {"other prefix", "<x:option xmlns:x=\"urn:cnf\" concrete-attribute=\"bad\"/>", {unknownNode}},
         {"no prefix", "<entity select=\"IfcRoot\"/>", {unknownNode}},
-        {"option attribute", "<cnf:option colour=\"red\"/>",
+        {"option attribute",
+         "<cnf:option colour=\"red\"/>",
          {{"Unknown attribute", lambda("Option::vInit", 1), d + "IfcXmlOption"}}},
-        {"option child", "<cnf:option><cnf:namespace/></cnf:option>",
+        {"option child",
+         "<cnf:option><cnf:namespace/></cnf:option>",
          {{"Unknown element", lambda("Option::vInit", 2), d + "IfcXmlOption"}}},
-        {"option value", "<cnf:option concrete-attribute=\"Double-Tag\" entity-attribute=\"\"/>", {illegal, illegal}},
-        {"schema attribute", "<cnf:schema prefix=\"ifc\"/>",
+        {"option value",
+         "<cnf:option concrete-attribute=\"Double-Tag\" entity-attribute=\"\"/>",
+         {illegal, illegal}},
+        {"schema attribute",
+         "<cnf:schema prefix=\"ifc\"/>",
          {{"Unknown attribute", lambda("Schema::vInit", 1), d + "IfcXmlSchema"}}},
-        {"schema child", "<cnf:schema><cnf:option/><x/></cnf:schema>",
+        {"schema child",
+         "<cnf:schema><cnf:option/><x/></cnf:schema>",
          {{"Unknown element", lambda("Schema::vInit", 2), d + "IfcXmlSchema"},
           {"Unknown element", lambda("Schema::vInit", 2), d + "IfcXmlSchema"}}},
-        {"namespace attribute", "<cnf:schema><cnf:namespace name=\"x\"/></cnf:schema>",
+        {"namespace attribute",
+         "<cnf:schema><cnf:namespace name=\"x\"/></cnf:schema>",
          {{"Unknown attribute", lambda("Namespace::vInit", 1), d + "IfcXmlNamespace"}}},
-        {"namespace child", "<cnf:schema><cnf:namespace><cnf:namespace/></cnf:namespace></cnf:schema>",
+        {"namespace child",
+         "<cnf:schema><cnf:namespace><cnf:namespace/></cnf:namespace></cnf:schema>",
          {{"Unknown element", lambda("Namespace::vInit", 2), d + "IfcXmlNamespace"}}},
-        {"uosElement attribute", "<cnf:uosElement select=\"x\"/>",
+        {"uosElement attribute",
+         "<cnf:uosElement select=\"x\"/>",
          {{"Unknown attribute", lambda("UosElement::vInit", 1), d + "IfcXmlUosElement"}}},
-        {"uosElement child", "<cnf:uosElement><y/></cnf:uosElement>",
+        {"uosElement child",
+         "<cnf:uosElement><y/></cnf:uosElement>",
          {{"Unknown element", lambda("UosElement::vInit", 2), d + "IfcXmlUosElement"}}},
-        {"type attribute", "<cnf:type select=\"NUMBER\" exp-attribute=\"double-tag\"/>",
+        {"type attribute",
+         "<cnf:type select=\"NUMBER\" exp-attribute=\"double-tag\"/>",
          {{"Unknown attribute", lambda("Type::vRead", 1), d + "IfcXmlType"}}},
-        {"type child", "<cnf:type select=\"NUMBER\"><cnf:attribute select=\"x\"/></cnf:type>",
+        {"type child",
+         "<cnf:type select=\"NUMBER\"><cnf:attribute select=\"x\"/></cnf:type>",
          {{"Unknown element", lambda("Type::vRead", 2), d + "IfcXmlType"}}},
-        {"entity attribute", "<cnf:entity select=\"IfcRoot\" keep=\"false\"/>",
+        {"entity attribute",
+         "<cnf:entity select=\"IfcRoot\" keep=\"false\"/>",
          {{"Unknown attribute", lambda("Entity::vRead", 1), d + "IfcXmlEntity"}}},
         // The entity's own XML attributes are read before the entity is looked up.
-        {"attribute of unknown entity", "<cnf:entity select=\"IfcNothing\" keep=\"false\"/>",
+        {"attribute of unknown entity",
+         "<cnf:entity select=\"IfcNothing\" keep=\"false\"/>",
          {{"Unknown attribute", lambda("Entity::vRead", 1), d + "IfcXmlEntity"}}},
-        {"entity child", "<cnf:entity select=\"IfcRoot\"><cnf:type/><cnf:attribute select=\"Name\"/></cnf:entity>",
+        {"entity child",
+         "<cnf:entity select=\"IfcRoot\"><cnf:type/><cnf:attribute select=\"Name\"/></cnf:entity>",
          {{"Unknown element", lambda("Entity::vRead", 2), d + "IfcXmlEntity"}}},
-        {"attribute attribute", "<cnf:entity select=\"IfcRoot\"><cnf:attribute select=\"Name\" map=\"x\"/></cnf:entity>",
+        {"attribute attribute",
+         "<cnf:entity select=\"IfcRoot\"><cnf:attribute select=\"Name\" map=\"x\"/></cnf:entity>",
          {{"Unknown attribute", lambda("Attribute::{ctor}", 1), d + "IfcXmlAttribute"}}},
         {"attribute child",
-         "<cnf:entity select=\"IfcRoot\"><cnf:attribute select=\"Name\"><cnf:inverse/></cnf:attribute></cnf:entity>",
+         "<cnf:entity select=\"IfcRoot\"><cnf:attribute "
+         "select=\"Name\"><cnf:inverse/></cnf:attribute></cnf:entity>",
          {{"Unknown element", lambda("Attribute::{ctor}", 2), d + "IfcXmlAttribute"}}},
-        {"attribute value", "<cnf:entity select=\"IfcRoot\"><cnf:attribute select=\"Name\" exp-attribute=\"tag\"/></cnf:entity>",
+        {"attribute value",
+         "<cnf:entity select=\"IfcRoot\"><cnf:attribute select=\"Name\" exp-attribute=\"tag\"/></cnf:entity>",
          {illegal}},
         {"attribute without select",
          "<cnf:entity select=\"IfcRoot\"><cnf:attribute name=\"Name\" exp-attribute=\"bad\"/></cnf:entity>",
          {{"XML Attribute not found", ns + "Attribute::vRead", d + "IfcXmlAttribute"}}},
         {"attribute not found",
-         "<cnf:entity select=\"IfcRoot\"><cnf:attribute select=\"Nothing\" bogus=\"1\"><x/></cnf:attribute></cnf:entity>",
+         "<cnf:entity select=\"IfcRoot\"><cnf:attribute select=\"Nothing\" "
+         "bogus=\"1\"><x/></cnf:attribute></cnf:entity>",
          {{"Attribute not found", ns + "Attribute::vRead", d + "IfcXmlAttribute"}}},
-        {"attribute in other letter case", "<cnf:entity select=\"IfcRoot\"><cnf:attribute select=\"name\"/></cnf:entity>",
+        {"attribute in other letter case",
+         "<cnf:entity select=\"IfcRoot\"><cnf:attribute select=\"name\"/></cnf:entity>",
          {{"Attribute not found", ns + "Attribute::vRead", d + "IfcXmlAttribute"}}},
         {"inverse named as attribute",
          "<cnf:entity select=\"IfcObject\"><cnf:attribute select=\"IsDefinedBy\"/></cnf:entity>",
          {{"Attribute not found", ns + "Attribute::vRead", d + "IfcXmlAttribute"}}},
-        {"attribute of a subtype", "<cnf:entity select=\"IfcObject\"><cnf:attribute select=\"Height\"/></cnf:entity>",
+        {"attribute of a subtype",
+         "<cnf:entity select=\"IfcObject\"><cnf:attribute select=\"Height\"/></cnf:entity>",
          {{"Attribute not found", ns + "Attribute::vRead", d + "IfcXmlAttribute"}}},
         {"inverse attribute",
-         "<cnf:entity select=\"IfcObject\"><cnf:inverse select=\"IsDefinedBy\" tagless=\"true\"/></cnf:entity>",
+         "<cnf:entity select=\"IfcObject\"><cnf:inverse select=\"IsDefinedBy\" "
+         "tagless=\"true\"/></cnf:entity>",
          {{"Unknown attribute", lambda("AttributeInverse::{ctor}", 1), d + "IfcXmlAttribute"}}},
         {"inverse child",
-         "<cnf:entity select=\"IfcObject\"><cnf:inverse select=\"IsDefinedBy\"><cnf:inverse/></cnf:inverse></cnf:entity>",
+         "<cnf:entity select=\"IfcObject\"><cnf:inverse "
+         "select=\"IsDefinedBy\"><cnf:inverse/></cnf:inverse></cnf:entity>",
          {{"Unknown element", lambda("AttributeInverse::{ctor}", 2), d + "IfcXmlAttribute"}}},
         {"inverse value",
-         "<cnf:entity select=\"IfcObject\"><cnf:inverse select=\"IsDefinedBy\" exp-attribute=\"none\"/></cnf:entity>",
+         "<cnf:entity select=\"IfcObject\"><cnf:inverse select=\"IsDefinedBy\" "
+         "exp-attribute=\"none\"/></cnf:entity>",
          {illegal}},
-        {"inverse without select", "<cnf:entity select=\"IfcObject\"><cnf:inverse/></cnf:entity>",
+        {"inverse without select",
+         "<cnf:entity select=\"IfcObject\"><cnf:inverse/></cnf:entity>",
          {{"XML Attribute not found", ns + "AttributeInverse::vRead", d + "IfcXmlAttribute"}}},
         {"inverse not found",
          "<cnf:entity select=\"IfcObject\"><cnf:inverse select=\"ObjectType\" bogus=\"1\"/></cnf:entity>",
          {{"Attribute not found", ns + "AttributeInverse::vRead", d + "IfcXmlAttribute"}}},
-        {"inverse of a subtype", "<cnf:entity select=\"IfcRoot\"><cnf:inverse select=\"IsDefinedBy\"/></cnf:entity>",
+        {"inverse of a subtype",
+         "<cnf:entity select=\"IfcRoot\"><cnf:inverse select=\"IsDefinedBy\"/></cnf:entity>",
          {{"Attribute not found", ns + "AttributeInverse::vRead", d + "IfcXmlAttribute"}}},
         // Skipped entries report nothing, however malformed their children are.
         {"unknown entity",
-         "<cnf:entity select=\"IfcNothing\"><cnf:attribute/><cnf:inverse select=\"x\" y=\"z\"/><junk><junk/></junk>"
+         "<cnf:entity select=\"IfcNothing\"><cnf:attribute/><cnf:inverse select=\"x\" "
+         "y=\"z\"/><junk><junk/></junk>"
          "</cnf:entity>",
          {}},
         {"entity without select", "<cnf:entity><cnf:attribute/><junk/></cnf:entity>", {}},
         {"type named as entity", "<cnf:entity select=\"IfcLabel\"><cnf:attribute/><junk/></cnf:entity>", {}},
-        {"deep unknown nesting", "<a><b><c><d/></c></b></a><cnf:option><a><b/></a></cnf:option>",
+        {"deep unknown nesting",
+         "<a><b><c><d/></c></b></a><cnf:option><a><b/></a></cnf:option>",
          {unknownNode, {"Unknown element", lambda("Option::vInit", 2), d + "IfcXmlOption"}}},
         {"comments, text and instructions", "<!-- <cnf:junk/> -->text<?pi x?><![CDATA[<cnf:junk/>]]>", {}},
     };
@@ -370,15 +408,17 @@ TEST_F(XmlConfigTest, AttributeRecords) {
     };
     const Case cases[] = {
         {"defaults", "", expAttributeContent, false, true},
-        {"all set", "exp-attribute=\"attribute-tag\" tagless=\"true\" keep=\"false\"", expAttributeTag, true, false},
+        {"all set", "exp-attribute=\"attribute-tag\" tagless=\"true\" keep=\"false\"", expAttributeTag, true,
+         false},
         {"double tag", "exp-attribute=\"double-tag\"", expDoubleTag, false, true},
-        {"booleans in capitals and blanks", "tagless=\" TRUE \" keep=\"False\" exp-attribute=\"attribute-tag\"",
-         expAttributeTag, true, false},
+        {"booleans in capitals and blanks",
+         "tagless=\" TRUE \" keep=\"False\" exp-attribute=\"attribute-tag\"", expAttributeTag, true, false},
         {"numeric booleans", "tagless=\"1\" keep=\"0\"", expAttributeContent, true, false},
         {"keep not a boolean", "keep=\"yes\"", expAttributeContent, false, false},
         {"tagless not a boolean", "tagless=\"unspecified\" keep=\"true\"", expAttributeContent, false, true},
         {"empty booleans", "tagless=\"\" keep=\"\"", expAttributeContent, false, false},
-        {"illegal exp-attribute", "exp-attribute=\"Attribute-Tag\" tagless=\"true\"", expAttributeContent, true, true},
+        {"illegal exp-attribute", "exp-attribute=\"Attribute-Tag\" tagless=\"true\"", expAttributeContent,
+         true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,7 +443,8 @@ TEST_F(XmlConfigTest, InverseRecords) {
     const Case cases[] = {
         {"without exp-attribute", "<cnf:inverse select=\"IsDefinedBy\"/>", expNone},
         {"double tag", "<cnf:inverse select=\"IsDefinedBy\" exp-attribute=\"double-tag\"/>", expDoubleTag},
-        {"attribute tag", "<cnf:inverse select=\"IsDefinedBy\" exp-attribute=\"attribute-tag\"/>", expAttributeTag},
+        {"attribute tag", "<cnf:inverse select=\"IsDefinedBy\" exp-attribute=\"attribute-tag\"/>",
+         expAttributeTag},
         {"any letter case", "<cnf:inverse select=\"isdefinedby\" exp-attribute=\"attribute-content\"/>",
          expAttributeContent},
     };
@@ -498,8 +539,8 @@ TEST_F(XmlConfigTest, SecondConfigurationRelinksOnlyWhatItNames) {
     EXPECT_EQ(firstConfig->uosElement.name, "first");
 
     // A configuration for another schema version links nothing and leaves every earlier link.
-    std::istringstream wrong(configText("<cnf:entity select=\"IfcRoot\"><cnf:attribute select=\"Name\"/></cnf:entity>",
-                                        "IFC2X3"));
+    std::istringstream wrong(
+        configText("<cnf:entity select=\"IfcRoot\"><cnf:attribute select=\"Name\"/></cnf:entity>", "IFC2X3"));
     ScopedAssertCapture capture;
     schema->vXmlSchemaConfigInit(wrong);
     EXPECT_EQ(capture.size(), 1u);
