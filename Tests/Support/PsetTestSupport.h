@@ -63,7 +63,8 @@ inline std::string compactXml(const qel::xml::Document& doc) {
     return text;
 }
 
-/// A schema with a few types and entities, for lookups and base types.
+/// A schema with a few types and entities, for lookups and base types. IfcPropertyReferenceValue is
+/// missing and IfcPropertyListValue is a function; the PredefinedType of IfcSlab is no defined type.
 inline constexpr std::string_view miniSchema = R"(SCHEMA MINI;
 TYPE IfcLabel = STRING;
 END_TYPE;
@@ -90,6 +91,9 @@ ENTITY IfcWall;
 END_ENTITY;
 ENTITY IfcMaterial;
   Name : IfcLabel;
+END_ENTITY;
+ENTITY IfcSlab;
+  PredefinedType : OPTIONAL IfcMaterial;
 END_ENTITY;
 FUNCTION IfcPropertyListValue
   (A : IfcLabel) : IfcLabel;
