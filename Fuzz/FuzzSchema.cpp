@@ -1,0 +1,81 @@
+// The EXPRESS schema reader over arbitrary text: pStepStreamRead with a SchemaPset per "SCHEMA" line,
+// then every link and query of the model. The same text is read a second time from a stream that
+// breaks part way, which must throw qel::exception and leave nothing behind.
+#include "FuzzSupport.h"
+
+#include "Platform/QelException.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+
+namespace {
+
+// Serves the first `limit` bytes, then throws as a broken device would; the stream turns that into
+// badbit without being at its end.
+class BreakingBuffer : public std::streambuf {
+public:
+    BreakingBuffer(std::string_view text, std::size_t limit) : text_(text), limit_(limit) {}
+
+protected:
+    int_type underflow() override {
+        if (at_ < limit_)
+            return traits_type::to_int_type(text_[at_]);
+        throw std::runtime_error("device failed");
+    }
+    int_type uflow() override {
+        const int_type c = underflow();
+        ++at_;
+        return c;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::size_t limit_;
+};
+
+void readWhole(std::string_view text) {
+    std::istringstream stream{std::string(text)};
+    try {
+        if (auto schema = ifcfuzz::readSchema(stream))
+            ifcfuzz::walkSchema(*schema);
+    } catch (const qel::exception&) {
+        // An aggregate list that the text never closes ends the stream inside the list.
+    } catch (const std::out_of_range&) {
+        // A number literal in a WHERE rule that does not fit its type passes out of resolution.
+    }
+}
+
+void readBroken(std::string_view text) {
+    // Break somewhere inside the text, at a place that follows the text itself.
+    const std::size_t limit = (text.size() * static_cast<unsigned char>(text.front())) / 256;
+    BreakingBuffer buffer(text, limit);
+    std::istream stream(&buffer);
+    try {
+        auto schema = ifcfuzz::readSchema(stream);
+        // Only a text whose reading ends before the break may give a schema.
+        if (schema)
+            ifcfuzz::walkSchema(*schema);
+    } catch (const qel::exception&) {
+    } catch (const std::out_of_range&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ifcfuzz::quietAsserts();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text = ifcfuzz::asText(data, size);
+    readWhole(text);
+    if (!text.empty())
+        readBroken(text);
+    return 0;
+}

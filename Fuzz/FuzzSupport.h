@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Format/Ifc/Def/IfcSchemaPset.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// What the fuzz targets share: the corpus folder, a schema loaded once per process, a quiet assertion
+// handler and a check that turns a broken promise of the library into a crash libFuzzer reports.
+namespace ifcfuzz {
+
+/// $IFC_DATA_DIR, else the corpus folder configured at build time.
+std::filesystem::path dataDir();
+
+/// The whole file; aborts with a message naming the path when it cannot be read, since a target
+/// without its schema would fuzz nothing.
+std::string readFile(const std::filesystem::path& path);
+
+/// Switches the soft assertion facility on with a handler that only counts, so that every reporting
+/// path runs without flooding standard error. Safe to call repeatedly.
+void quietAsserts();
+
+/// Soft assertions reported since the process started (after quietAsserts).
+std::size_t assertCount();
+
+/// The schema of express/<name>.exp of the corpus, read once per process and kept to the end.
+qel::ifc::def::SchemaPset& corpusSchema(std::string_view name);
+
+/// A SchemaPset for every "SCHEMA" line of `stream`, through pStepStreamRead; null without one.
+std::unique_ptr<qel::ifc::def::SchemaPset> readSchema(std::istream& stream);
+
+/// Follows every link and asks every query of the schema model, checking the answers that must hold
+/// whatever the text was (each object is found by its own name, lookups agree with each other).
+void walkSchema(const qel::ifc::def::schema::Schema& schema);
+
+/// Aborts with `what` on standard error when `condition` is false.
+void require(bool condition, const char* what);
+
+/// The fuzz input as text.
+inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+} // namespace ifcfuzz
