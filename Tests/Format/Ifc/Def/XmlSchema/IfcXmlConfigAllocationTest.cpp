@@ -28,12 +28,16 @@ void* operator new(std::size_t size) {
         return memory;
     throw std::bad_alloc();
 }
+// The replaced pair is malloc/free underneath; GCC cannot see that the two belong together.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* memory) noexcept {
     std::free(memory);
 }
 void operator delete(void* memory, std::size_t) noexcept {
     std::free(memory);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
