@@ -1,9 +1,13 @@
 #include "Platform/QelGuid.h"
 
+#include "Support/Corpus.h"
+
 #include <gtest/gtest.h>
+
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,6 +99,33 @@ TEST(QelGuid, GenerateMakesDistinctVersionFourIdentifiers) {
         seen.insert(guid);
     }
     EXPECT_EQ(seen.size(), 1000u);
+}
+
+// The values of every attribute that begins with `start` (name, equals sign, quote) in `text`.
+std::vector<std::string> attributeValues(const std::string& text, std::string_view start) {
+    std::vector<std::string> values;
+    for (auto at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
+        at += start.size();
+        const auto end = text.find('"', at);
+        values.push_back(text.substr(at, end - at));
+    }
+    return values;
+}
+
+TEST(QelGuid, EveryIdentifierOfTheDefinitionFilesIsWrittenBackAsRead) {
+    IFC_REQUIRE_CORPUS();
+    std::size_t count = 0;
+    for (const auto& path : ifctest::filesUnder(ifctest::dataDir() / "psd", ".xml")) {
+        const std::string text = ifctest::readFile(path);
+        for (const std::string& value : attributeValues(text, "ifdguid=\"")) {
+            Guid guid;
+            ASSERT_TRUE(guid.boSet(value)) << path << ": " << value;
+            EXPECT_EQ(guid.toString(false), value) << path;
+            ++count;
+        }
+    }
+    // 420 sets and 2550 properties of IFC4 carry one.
+    EXPECT_EQ(count, 2970u);
 }
 
 } // namespace

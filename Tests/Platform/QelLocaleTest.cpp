@@ -1,6 +1,12 @@
 #include "Platform/QelLocale.h"
 
+#include "Support/Corpus.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +58,32 @@ TEST(QelLocale, CopyAndMoveKeepTheValue) {
     EXPECT_EQ(moved.getCombined(), "ja-JP");
     copy = Locale::get("fr");
     EXPECT_EQ(copy.getCombined(), "fr");
+}
+
+// The values of every attribute that begins with `start` (name, equals sign, quote) in `text`.
+std::vector<std::string> attributeValues(const std::string& text, std::string_view start) {
+    std::vector<std::string> values;
+    for (auto at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
+        at += start.size();
+        const auto end = text.find('"', at);
+        values.push_back(text.substr(at, end - at));
+    }
+    return values;
+}
+
+TEST(QelLocale, EveryLanguageOfTheDefinitionFilesIsWrittenBackAsRead) {
+    IFC_REQUIRE_CORPUS();
+    std::set<std::string> seen;
+    for (const auto& path : ifctest::filesUnder(ifctest::dataDir() / "psd", ".xml")) {
+        const std::string text = ifctest::readFile(path);
+        for (std::string& value : attributeValues(text, " lang=\""))
+            seen.insert(std::move(value));
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"de", "de-DE", "en", "fr", "fr-FR", "ja", "ja-JP", "ko-KR", "zh-CN"}));
+    for (const std::string& lang : seen) {
+        SCOPED_TRACE(lang);
+        EXPECT_EQ(Locale::get(lang).getCombined(), lang);
+    }
 }
 
 } // namespace
