@@ -73,15 +73,15 @@ ExpressParser::ExpressParser(ExpressTokenizer& tokenizer, const Schema& schema)
     take();
 }
 
-ExpressToken ExpressParser::take() {
+const ExpressToken& ExpressParser::take() {
     if (putBack_) {
-        ExpressToken token = *putBack_;
+        previous_ = *putBack_;
         putBack_.reset();
-        return token;
+    } else {
+        previous_ = lookAhead_;
+        lookAhead_ = tokenizer_.getToken();
     }
-    ExpressToken token = lookAhead_;
-    lookAhead_ = tokenizer_.getToken();
-    return token;
+    return previous_;
 }
 
 const ExpressToken& ExpressParser::peek() const noexcept { return putBack_ ? *putBack_ : lookAhead_; }
@@ -93,12 +93,13 @@ bool ExpressParser::accept(ExpressTokenKind kind) {
     return true;
 }
 
-ExpressToken ExpressParser::expect(ExpressTokenKind kind) {
-    ExpressToken token = take();
+// The text of the token taken (empty unless it is an identifier or a string literal).
+std::string_view ExpressParser::expect(ExpressTokenKind kind) {
+    const ExpressToken& token = take();
     if (token.kind != kind)
         report("Expected token " + std::string(tokenKindName(kind)) + " but got " +
                std::string(tokenKindName(token.kind)));
-    return token;
+    return token.text();
 }
 
 void ExpressParser::report(std::string_view message) const {
@@ -171,35 +172,13 @@ ExpressionPtr ExpressParser::factor() {
     return left;
 }
 
-bool ExpressParser::peekNamesObjectOfClass(bool entity) const {
-    const ObjectBase* object = schema_.pObjectFromName(peek().text());
-    if (!object)
-        return false;
-    if (entity)
-        return object->objectType == ObjectBase::eEntity && typeid(*object) == typeid(Entity);
-    return object->objectType == ObjectBase::eType && typeid(*object) == typeid(Type);
-}
-
+// The alternatives are told apart by their first token; only an identifier needs the schema.
 ExpressionPtr ExpressParser::simpleFactor() {
     Nesting nesting(*this);
     deeper();
     switch (peek().kind) {
     case K::LEFT_BRACKET: take(); return aggregateInitializer();
-    case K::IDENTIFIER:
-        if (peekNamesObjectOfClass(true)) {
-            ExpressToken name = take();
-            if (accept(K::LEFT_PAREN))
-                return std::make_unique<FunctionCallExpression>(std::string(name.text()), arguments());
-            putBack_ = name;
-            return qualifiedPrimary();
-        }
-        if (peekNamesObjectOfClass(false)) {
-            std::string typeName(take().text());
-            expect(K::DOT);
-            std::string item(expect(K::IDENTIFIER).text());
-            return std::make_unique<EnumerationValueExpression>(std::move(typeName), std::move(item));
-        }
-        return qualifiedPrimary();
+    case K::IDENTIFIER: return identifierFactor();
     case K::LEFT_BRACE: take(); return interval();
     case K::QUERY: take(); return query();
     case K::LEFT_PAREN: {
@@ -211,14 +190,43 @@ ExpressionPtr ExpressParser::simpleFactor() {
     case K::ADD: take(); return std::make_unique<UnaryExpression>(UnaryOperator::ePlus, simpleFactor());
     case K::SUBTRACT: take(); return std::make_unique<UnaryExpression>(UnaryOperator::eMinus, simpleFactor());
     case K::NOT: take(); return std::make_unique<UnaryExpression>(UnaryOperator::eNot, simpleFactor());
-    case K::TRUE: take(); return std::make_unique<LogicalValueExpression>(1);
-    case K::FALSE: take(); return std::make_unique<LogicalValueExpression>(0);
-    case K::UNKNOWN: take(); return std::make_unique<LogicalValueExpression>(-1);
+    case K::TRUE:
+    case K::FALSE:
+    case K::UNKNOWN:
     case K::INTEGER_LITERAL:
-        return std::make_unique<IntegerValueExpression>(std::get<std::int64_t>(take().value));
-    case K::REAL_LITERAL: return std::make_unique<DoubleValueExpression>(std::get<double>(take().value));
-    case K::STRING_LITERAL: return std::make_unique<StringValueExpression>(std::string(take().text()));
+    case K::REAL_LITERAL:
+    case K::STRING_LITERAL: return literal();
     default: return qualifiedPrimary();
+    }
+}
+
+// ENTITY_NAME '(' arguments | TYPE_NAME '.' IDENTIFIER | primary { qualifier }
+ExpressionPtr ExpressParser::identifierFactor() {
+    const ObjectBase* object = schema_.pObjectFromName(peek().text());
+    if (object && object->objectType == ObjectBase::eEntity && typeid(*object) == typeid(Entity)) {
+        const std::string_view name = take().text();
+        if (accept(K::LEFT_PAREN))
+            return std::make_unique<FunctionCallExpression>(std::string(name), arguments());
+        // accept leaves previous_ alone when it does not match, so it still holds the name.
+        putBack_ = previous_;
+    } else if (object && object->objectType == ObjectBase::eType && typeid(*object) == typeid(Type)) {
+        std::string typeName(take().text());
+        expect(K::DOT);
+        std::string item(expect(K::IDENTIFIER));
+        return std::make_unique<EnumerationValueExpression>(std::move(typeName), std::move(item));
+    }
+    return qualifiedPrimary();
+}
+
+ExpressionPtr ExpressParser::literal() {
+    const ExpressToken& token = take();
+    switch (token.kind) {
+    case K::TRUE: return std::make_unique<LogicalValueExpression>(1);
+    case K::FALSE: return std::make_unique<LogicalValueExpression>(0);
+    case K::UNKNOWN: return std::make_unique<LogicalValueExpression>(-1);
+    case K::INTEGER_LITERAL: return std::make_unique<IntegerValueExpression>(std::get<std::int64_t>(token.value));
+    case K::REAL_LITERAL: return std::make_unique<DoubleValueExpression>(std::get<double>(token.value));
+    default: return std::make_unique<StringValueExpression>(std::string(token.text()));
     }
 }
 
@@ -258,7 +266,7 @@ ExpressionPtr ExpressParser::interval() {
 // QUERY '(' IDENTIFIER '<*' simple '|' expression ')'; QUERY already taken.
 ExpressionPtr ExpressParser::query() {
     expect(K::LEFT_PAREN);
-    std::string variable(expect(K::IDENTIFIER).text());
+    std::string variable(expect(K::IDENTIFIER));
     expect(K::QUERY_OPERATOR);
     ExpressionPtr source = simpleExpression();
     expect(K::BITWISE_OR);
@@ -296,7 +304,7 @@ ExpressionPtr ExpressParser::qualifier(ExpressionPtr& base) {
         expect(K::IDENTIFIER);
     if (accept(K::DOT)) {
         deeper();
-        std::string name(expect(K::IDENTIFIER).text());
+        std::string name(expect(K::IDENTIFIER));
         return std::make_unique<GetExpression>(std::move(name), std::move(base));
     }
     if (accept(K::LEFT_BRACKET)) {

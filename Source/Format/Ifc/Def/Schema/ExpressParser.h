@@ -69,19 +69,20 @@ public:
 private:
     class Nesting;
 
-    ExpressToken take();
+    const ExpressToken& take();
     const ExpressToken& peek() const noexcept;
     bool check(ExpressTokenKind kind) const noexcept { return peek().kind == kind; }
     bool accept(ExpressTokenKind kind);
-    ExpressToken expect(ExpressTokenKind kind);
+    std::string_view expect(ExpressTokenKind kind);
     void deeper();
-    bool peekNamesObjectOfClass(bool entity) const;
 
     std::unique_ptr<Expression> expression();
     std::unique_ptr<Expression> simpleExpression();
     std::unique_ptr<Expression> term();
     std::unique_ptr<Expression> factor();
     std::unique_ptr<Expression> simpleFactor();
+    std::unique_ptr<Expression> identifierFactor();
+    std::unique_ptr<Expression> literal();
     std::unique_ptr<Expression> aggregateInitializer();
     std::unique_ptr<Expression> interval();
     std::unique_ptr<Expression> query();
@@ -93,6 +94,9 @@ private:
     const Schema& schema_;
     ExpressToken lookAhead_;
     std::optional<ExpressToken> putBack_;
+    // The token the last take handed out; grammar functions read it instead of keeping copies, which
+    // keeps their frames small on deeply nested text.
+    ExpressToken previous_;
     unsigned nesting_ = 0;
 };
 
