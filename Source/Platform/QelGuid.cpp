@@ -33,8 +33,8 @@ std::array<std::uint8_t, 16> bytesOf(const Guid& guid) noexcept {
 
 Guid fromBytes(const std::array<std::uint8_t, 16>& bytes) noexcept {
     Guid guid;
-    guid.data1 = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
-                 std::uint32_t{bytes[3]};
+    guid.data1 = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+                 (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
     guid.data2 = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);
     guid.data3 = static_cast<std::uint16_t>((bytes[6] << 8) | bytes[7]);
     for (std::size_t i = 0; i < 8; ++i)

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <set>
 #include <string>
 #include <vector>
@@ -33,8 +32,9 @@ TEST(QelGuid, AcceptedFormsGiveTheSameIdentifier) {
     EXPECT_EQ(expected.data3, 0x11e1u);
     EXPECT_EQ(expected.data4[0], 0x80u);
     EXPECT_EQ(expected.data4[7], 0xdfu);
-    for (const char* text : {"9F80F380D21511E1800000215AD4EFDF", "9f80f380-d215-11e1-8000-00215ad4efdf",
-                             "{9f80f380-d215-11e1-8000-00215ad4efdf}", "{9f80f380d21511e1800000215ad4efdf}"}) {
+    for (const char* text :
+         {"9F80F380D21511E1800000215AD4EFDF", "9f80f380-d215-11e1-8000-00215ad4efdf",
+          "{9f80f380-d215-11e1-8000-00215ad4efdf}", "{9f80f380d21511e1800000215ad4efdf}"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(parsed(text), expected);
     }
@@ -43,15 +43,16 @@ TEST(QelGuid, AcceptedFormsGiveTheSameIdentifier) {
 TEST(QelGuid, RefusedTextsLeaveTheIdentifierUnchanged) {
     const char* const texts[] = {
         "",
-        "9f80f380d21511e1800000215ad4efd",         // 31 digits
-        "9f80f380d21511e1800000215ad4efdf0",       // 33 digits
-        "9f80f380d21511e1800000215ad4efdg",        // not hex
-        " 9f80f380d21511e1800000215ad4efd",        // blank
-        "9f80f380-d215-11e1-8000_00215ad4efdf",    // wrong separator
-        "9f80f38-0d215-11e1-8000-00215ad4efdf",    // dash misplaced
-        "{9f80f380d21511e1800000215ad4efdf",       // unbalanced brace
-        "2XDrFgVTb5Ogd4Mp_ZnHqM",                  // compressed form is not an identifier text here
-        "9f80f380d21511e1\0" "00000215ad4efdf",
+        "9f80f380d21511e1800000215ad4efd",      // 31 digits
+        "9f80f380d21511e1800000215ad4efdf0",    // 33 digits
+        "9f80f380d21511e1800000215ad4efdg",     // not hex
+        " 9f80f380d21511e1800000215ad4efd",     // blank
+        "9f80f380-d215-11e1-8000_00215ad4efdf", // wrong separator
+        "9f80f38-0d215-11e1-8000-00215ad4efdf", // dash misplaced
+        "{9f80f380d21511e1800000215ad4efdf",    // unbalanced brace
+        "2XDrFgVTb5Ogd4Mp_ZnHqM",               // compressed form is not an identifier text here
+        "9f80f380d21511e1\0"
+        "00000215ad4efdf",
     };
     const Guid before = parsed("0123456789abcdef0123456789abcdef");
     for (const char* text : texts) {
@@ -61,7 +62,9 @@ TEST(QelGuid, RefusedTextsLeaveTheIdentifierUnchanged) {
         EXPECT_EQ(guid, before);
     }
     Guid guid = before;
-    EXPECT_FALSE(guid.boSet(std::string_view("9f80f380d21511e1\0" "00000215ad4efdf", 32)));
+    EXPECT_FALSE(guid.boSet(std::string_view("9f80f380d21511e1\0"
+                                             "00000215ad4efdf",
+                                             32)));
     EXPECT_EQ(guid, before);
 }
 
@@ -76,10 +79,12 @@ TEST(QelGuid, TextRoundTrip) {
 TEST(QelGuid, OrderedByPartsUnsigned) {
     // Each row is smaller than the next; the high bit checks that every part compares unsigned.
     const char* const ascending[] = {
-        "00000000000000000000000000000000", "00000000000000000000000000000001", "00000000000000000000000000000080",
-        "00000000000000008000000000000000", "00000000000000010000000000000000", "00000000000080000000000000000000",
-        "00000000000100000000000000000000", "00000000800000000000000000000000", "00000001000000000000000000000000",
-        "7fffffffffffffffffffffffffffffff", "80000000000000000000000000000000",
+        "00000000000000000000000000000000", "00000000000000000000000000000001",
+        "00000000000000000000000000000080", "00000000000000008000000000000000",
+        "00000000000000010000000000000000", "00000000000080000000000000000000",
+        "00000000000100000000000000000000", "00000000800000000000000000000000",
+        "00000001000000000000000000000000", "7fffffffffffffffffffffffffffffff",
+        "80000000000000000000000000000000",
     };
     for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
         SCOPED_TRACE(ascending[i]);

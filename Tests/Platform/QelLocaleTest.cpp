@@ -20,10 +20,9 @@ TEST(QelLocale, GetSplitsCombinedTextsAndWritesThemBackUnchanged) {
     };
     // Every "lang" form of the definition files, plus texts that must not be split.
     const Case cases[] = {
-        {"en", "en", ""},       {"de", "de", ""},       {"ja-JP", "ja", "JP"}, {"ko-KR", "ko", "KR"},
-        {"zh-CN", "zh", "CN"},  {"fr-FR", "fr", "FR"},  {"de-DE", "de", "DE"}, {"en-", "en-", ""},
-        {"-US", "-US", ""},     {"", "", ""},           {"zh-Hans-CN", "zh", "Hans-CN"},
-        {"EN-us", "EN", "us"},
+        {"en", "en", ""},      {"de", "de", ""},      {"ja-JP", "ja", "JP"},           {"ko-KR", "ko", "KR"},
+        {"zh-CN", "zh", "CN"}, {"fr-FR", "fr", "FR"}, {"de-DE", "de", "DE"},           {"en-", "en-", ""},
+        {"-US", "-US", ""},    {"", "", ""},          {"zh-Hans-CN", "zh", "Hans-CN"}, {"EN-us", "EN", "us"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -79,7 +78,8 @@ TEST(QelLocale, EveryLanguageOfTheDefinitionFilesIsWrittenBackAsRead) {
         for (std::string& value : attributeValues(text, " lang=\""))
             seen.insert(std::move(value));
     }
-    EXPECT_EQ(seen, (std::set<std::string>{"de", "de-DE", "en", "fr", "fr-FR", "ja", "ja-JP", "ko-KR", "zh-CN"}));
+    EXPECT_EQ(seen,
+              (std::set<std::string>{"de", "de-DE", "en", "fr", "fr-FR", "ja", "ja-JP", "ko-KR", "zh-CN"}));
     for (const std::string& lang : seen) {
         SCOPED_TRACE(lang);
         EXPECT_EQ(Locale::get(lang).getCombined(), lang);

@@ -14,7 +14,8 @@ void Aliases::vAliasAdd(const qel::xml::const_Element& container, std::string_vi
         const auto text = child->FirstChildGet();
         if (!text)
             continue;
-        entries.push_back(Entry{qel::locale::Locale::get(lang->getValue()), std::string(text->getNodeValue())});
+        entries.push_back(
+            Entry{qel::locale::Locale::get(lang->getValue()), std::string(text->getNodeValue())});
     }
 }
 
@@ -31,7 +32,8 @@ std::string Aliases::sValueFromLanguage(const qel::locale::Locale& wanted) const
     return {};
 }
 
-void Aliases::vExport(qel::xml::Element& parent, std::string_view containerTag, std::string_view itemTag) const {
+void Aliases::vExport(qel::xml::Element& parent, std::string_view containerTag,
+                      std::string_view itemTag) const {
     if (entries.empty())
         return;
     auto container = parent.ElementNodeAppend(containerTag);

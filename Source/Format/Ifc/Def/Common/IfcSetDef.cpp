@@ -112,11 +112,13 @@ bool SetDef::checkForErrors(const qel::ifc::def::schema::Schema& schema, XmlSetE
             continue;
         const schema::Attribute* attribute = predefinedTypeAttribute(*entity);
         if (attribute == nullptr) {
-            errors.vErrorAdd(classWithType(applicable),
-                             "Predefined type set on xml set, but no \"PredefinedType\" attribute found on entity");
+            errors.vErrorAdd(
+                classWithType(applicable),
+                "Predefined type set on xml set, but no \"PredefinedType\" attribute found on entity");
             continue;
         }
-        const schema::ObjectBase* first = attribute->typeChain.empty() ? nullptr : attribute->typeChain.front();
+        const schema::ObjectBase* first =
+            attribute->typeChain.empty() ? nullptr : attribute->typeChain.front();
         const auto* type = first != nullptr && first->objectType == schema::ObjectBase::eType
                                ? dynamic_cast<const schema::Type*>(first)
                                : nullptr;

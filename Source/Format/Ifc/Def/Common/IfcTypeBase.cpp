@@ -4,6 +4,8 @@ namespace qel::ifc::def::xml {
 
 TypeBase::~TypeBase() = default;
 
-bool TypeBase::checkForErrors(const qel::ifc::def::schema::Schema&, XmlSetErrors&) const { return true; }
+bool TypeBase::checkForErrors(const qel::ifc::def::schema::Schema&, XmlSetErrors&) const {
+    return true;
+}
 
 } // namespace qel::ifc::def::xml

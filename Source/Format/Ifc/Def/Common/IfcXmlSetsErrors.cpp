@@ -8,7 +8,9 @@ namespace qel::ifc::def::xml {
 
 namespace {
 
-bool setNameLess(const XmlSetErrors& a, const XmlSetErrors& b) noexcept { return a.setName < b.setName; }
+bool setNameLess(const XmlSetErrors& a, const XmlSetErrors& b) noexcept {
+    return a.setName < b.setName;
+}
 
 } // namespace
 

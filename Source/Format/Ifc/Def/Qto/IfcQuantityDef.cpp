@@ -29,7 +29,9 @@ QuantityDef::QuantityDef(const QuantitySetDef& ownerSet, std::string nameText,
 
 QuantityDef::~QuantityDef() = default;
 
-std::string QuantityDef::getEntityName() const { return type ? type->sEntityName() : std::string(); }
+std::string QuantityDef::getEntityName() const {
+    return type ? type->sEntityName() : std::string();
+}
 
 bool QuantityDef::checkForErrors(const qel::ifc::def::schema::Schema& schema,
                                  qel::ifc::def::xml::XmlSetErrors& errors) const {
@@ -37,7 +39,8 @@ bool QuantityDef::checkForErrors(const qel::ifc::def::schema::Schema& schema,
         return true;
     if (qel::assert::Assert::isEnabled()) {
         const auto* object = schema.pObjectFromName(type->sEntityName());
-        const bool found = object != nullptr && object->objectType == qel::ifc::def::schema::ObjectBase::eEntity;
+        const bool found =
+            object != nullptr && object->objectType == qel::ifc::def::schema::ObjectBase::eEntity;
         QEL_SOFT_ASSERT(found, "Entity not found", "qel::ifc::def::qto::QuantityDef::checkForErrors");
     }
     type->checkForErrors(schema, errors);

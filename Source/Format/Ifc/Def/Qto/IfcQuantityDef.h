@@ -29,14 +29,16 @@ public:
     QuantityDef(const QuantitySetDef& ownerSet, const qel::xml::const_Element& element,
                 qel::ifc::def::xml::XmlSetErrors& errors);
     /// Made in code with `nameText` and `quantityType` (may be null); not added to the set.
-    QuantityDef(const QuantitySetDef& ownerSet, std::string nameText, std::unique_ptr<QuantityType> quantityType);
+    QuantityDef(const QuantitySetDef& ownerSet, std::string nameText,
+                std::unique_ptr<QuantityType> quantityType);
     ~QuantityDef() override;
 
     /// The kind's sEntityName(); empty without a kind.
     std::string getEntityName() const override;
     /// Raises "Entity not found" when the kind's entity is not an entity of `schema`, then runs the
     /// kind's check; records nothing itself and returns true.
-    bool checkForErrors(const qel::ifc::def::schema::Schema& schema, qel::ifc::def::xml::XmlSetErrors& errors) const;
+    bool checkForErrors(const qel::ifc::def::schema::Schema& schema,
+                        qel::ifc::def::xml::XmlSetErrors& errors) const;
     /// Appends "QtoDef" under `parent` with the common definition content and "QtoType" (empty
     /// without a kind); `info`'s onDefExport sees the new element first.
     void vExport(qel::xml::Element& parent, const qel::ifc::def::xml::ExtraExportInfo* info) const;

@@ -4,7 +4,8 @@
 
 namespace qel::ifc::def::qto {
 
-QuantitySetDef::QuantitySetDef(const qel::xml::const_Element& element, qel::ifc::def::xml::XmlSetErrors& errors)
+QuantitySetDef::QuantitySetDef(const qel::xml::const_Element& element,
+                               qel::ifc::def::xml::XmlSetErrors& errors)
     : SetDef(element, errors) {
     for (auto child = element.FirstElementChildGet(); child; child = child->NextElementSiblingGet()) {
         const std::string_view tag = child->tagName();
@@ -37,6 +38,8 @@ qel::xml::Element QuantitySetDef::exportDef(qel::xml::Element& parent,
     return element;
 }
 
-std::string_view QuantitySetDef::getElementName() const { return "QtoSetDef"; }
+std::string_view QuantitySetDef::getElementName() const {
+    return "QtoSetDef";
+}
 
 } // namespace qel::ifc::def::qto

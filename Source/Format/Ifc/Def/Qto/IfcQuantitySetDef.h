@@ -24,7 +24,8 @@ public:
     ~QuantitySetDef() override;
 
     /// Appends a "QtoSetDef" element under `parent`, writes the set into it and returns it.
-    qel::xml::Element exportDef(qel::xml::Element& parent, const qel::ifc::def::xml::ExtraExportInfo* info) const override;
+    qel::xml::Element exportDef(qel::xml::Element& parent,
+                                const qel::ifc::def::xml::ExtraExportInfo* info) const override;
     /// "QtoSetDef".
     std::string_view getElementName() const override;
 

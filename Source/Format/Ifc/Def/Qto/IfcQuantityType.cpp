@@ -39,34 +39,82 @@ bool QuantityTypeSimple::checkForErrors(const qel::ifc::def::schema::Schema& sch
     return true;
 }
 
-std::string QuantityTypeCount::sEntityName() const { return "IfcQuantityCount"; }
-const char* QuantityTypeCount::getQtoType() const { return "Q_COUNT"; }
-std::string QuantityTypeCount::sValueAttribute() const { return "CountValue"; }
-std::string QuantityTypeCount::sMeasureType() const { return "IfcCountMeasure"; }
+std::string QuantityTypeCount::sEntityName() const {
+    return "IfcQuantityCount";
+}
+const char* QuantityTypeCount::getQtoType() const {
+    return "Q_COUNT";
+}
+std::string QuantityTypeCount::sValueAttribute() const {
+    return "CountValue";
+}
+std::string QuantityTypeCount::sMeasureType() const {
+    return "IfcCountMeasure";
+}
 
-std::string QuantityTypeWeight::sEntityName() const { return "IfcQuantityWeight"; }
-const char* QuantityTypeWeight::getQtoType() const { return "Q_WEIGHT"; }
-std::string QuantityTypeWeight::sValueAttribute() const { return "WeightValue"; }
-std::string QuantityTypeWeight::sMeasureType() const { return "IfcMassMeasure"; }
+std::string QuantityTypeWeight::sEntityName() const {
+    return "IfcQuantityWeight";
+}
+const char* QuantityTypeWeight::getQtoType() const {
+    return "Q_WEIGHT";
+}
+std::string QuantityTypeWeight::sValueAttribute() const {
+    return "WeightValue";
+}
+std::string QuantityTypeWeight::sMeasureType() const {
+    return "IfcMassMeasure";
+}
 
-std::string QuantityTypeLength::sEntityName() const { return "IfcQuantityLength"; }
-const char* QuantityTypeLength::getQtoType() const { return "Q_LENGTH"; }
-std::string QuantityTypeLength::sValueAttribute() const { return "LengthValue"; }
-std::string QuantityTypeLength::sMeasureType() const { return "IfcLengthMeasure"; }
+std::string QuantityTypeLength::sEntityName() const {
+    return "IfcQuantityLength";
+}
+const char* QuantityTypeLength::getQtoType() const {
+    return "Q_LENGTH";
+}
+std::string QuantityTypeLength::sValueAttribute() const {
+    return "LengthValue";
+}
+std::string QuantityTypeLength::sMeasureType() const {
+    return "IfcLengthMeasure";
+}
 
-std::string QuantityTypeArea::sEntityName() const { return "IfcQuantityArea"; }
-const char* QuantityTypeArea::getQtoType() const { return "Q_AREA"; }
-std::string QuantityTypeArea::sValueAttribute() const { return "AreaValue"; }
-std::string QuantityTypeArea::sMeasureType() const { return "IfcAreaMeasure"; }
+std::string QuantityTypeArea::sEntityName() const {
+    return "IfcQuantityArea";
+}
+const char* QuantityTypeArea::getQtoType() const {
+    return "Q_AREA";
+}
+std::string QuantityTypeArea::sValueAttribute() const {
+    return "AreaValue";
+}
+std::string QuantityTypeArea::sMeasureType() const {
+    return "IfcAreaMeasure";
+}
 
-std::string QuantityTypeVolume::sEntityName() const { return "IfcQuantityVolume"; }
-const char* QuantityTypeVolume::getQtoType() const { return "Q_VOLUME"; }
-std::string QuantityTypeVolume::sValueAttribute() const { return "VolumeValue"; }
-std::string QuantityTypeVolume::sMeasureType() const { return "IfcVolumeMeasure"; }
+std::string QuantityTypeVolume::sEntityName() const {
+    return "IfcQuantityVolume";
+}
+const char* QuantityTypeVolume::getQtoType() const {
+    return "Q_VOLUME";
+}
+std::string QuantityTypeVolume::sValueAttribute() const {
+    return "VolumeValue";
+}
+std::string QuantityTypeVolume::sMeasureType() const {
+    return "IfcVolumeMeasure";
+}
 
-std::string QuantityTypeTime::sEntityName() const { return "IfcQuantityTime"; }
-const char* QuantityTypeTime::getQtoType() const { return "Q_TIME"; }
-std::string QuantityTypeTime::sValueAttribute() const { return "TimeValue"; }
-std::string QuantityTypeTime::sMeasureType() const { return "IfcTimeMeasure"; }
+std::string QuantityTypeTime::sEntityName() const {
+    return "IfcQuantityTime";
+}
+const char* QuantityTypeTime::getQtoType() const {
+    return "Q_TIME";
+}
+std::string QuantityTypeTime::sValueAttribute() const {
+    return "TimeValue";
+}
+std::string QuantityTypeTime::sMeasureType() const {
+    return "IfcTimeMeasure";
+}
 
 } // namespace qel::ifc::def::qto

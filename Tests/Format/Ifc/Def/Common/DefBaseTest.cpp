@@ -98,7 +98,8 @@ TEST(DefBase, Identifier) {
         {R"(<S/>)", "00000000000000000000000000000000", ""},
         {R"(<S ifdguid="9f80f380d21511e1800000215ad4efdf"/>)", "9f80f380d21511e1800000215ad4efdf", ""},
         {R"(<S ifdguid="9F80F380-D215-11E1-8000-00215AD4EFDF"/>)", "9f80f380d21511e1800000215ad4efdf", ""},
-        {R"(<S ifdguid="not a guid"/>)", "00000000000000000000000000000000", "not a guid|Illegal ifdguid in xml file\n"},
+        {R"(<S ifdguid="not a guid"/>)", "00000000000000000000000000000000",
+         "not a guid|Illegal ifdguid in xml file\n"},
         {R"(<S ifdguid=""/>)", "00000000000000000000000000000000", "|Illegal ifdguid in xml file\n"},
         {R"(<S IFDGUID="9f80f380d21511e1800000215ad4efdf"/>)", "00000000000000000000000000000000", ""},
     };
@@ -148,7 +149,8 @@ TEST(SetDef, TemplateType) {
         XmlSetErrors errors;
         const TestSet set(parsed.root, errors);
         EXPECT_EQ(set.templateType, c.expected);
-        EXPECT_EQ(errorText(errors), c.error ? std::string(c.attribute) + "|Illegal templatetype used\n" : "");
+        EXPECT_EQ(errorText(errors),
+                  c.error ? std::string(c.attribute) + "|Illegal templatetype used\n" : "");
         if (!c.error && c.attribute && *c.attribute) {
             EXPECT_EQ(sTemplateTypeName(set.templateType), c.attribute);
         }
@@ -194,7 +196,7 @@ TEST(SetDef, ReadsTheCommonChildrenAndLeavesTheRest) {
         const char* predefinedType;
     };
     const Expected expected[] = {{"IfcWall", ""},  {"IfcWall", "SOLIDWALL"}, {"IfcWall ", " SOLIDWALL"},
-                                 {"a", "b/c"},     {"\tIfcTab", ""},          {"", "NOCLASS"},
+                                 {"a", "b/c"},     {"\tIfcTab", ""},         {"", "NOCLASS"},
                                  {"IfcColumn", ""}};
     ASSERT_EQ(set.applicableClasses.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -282,10 +284,14 @@ TEST(Aliases, ValueFromLanguage) {
         const char* expected;
     };
     const Case cases[] = {
-        {Locale::get("en", "US"), "color"},  {Locale::get("EN-us"), "color"},
-        {Locale::get("en", "GB"), "colour"}, {Locale::get("en"), "colour"},
-        {Locale::get("de", "AT"), "Farbe"},  {Locale::get("ja"), ""},
-        {Locale::get("ja-JP"), "色"},        {Locale::get("fr", "FR"), ""},
+        {Locale::get("en", "US"), "color"},
+        {Locale::get("EN-us"), "color"},
+        {Locale::get("en", "GB"), "colour"},
+        {Locale::get("en"), "colour"},
+        {Locale::get("de", "AT"), "Farbe"},
+        {Locale::get("ja"), ""},
+        {Locale::get("ja-JP"), "色"},
+        {Locale::get("fr", "FR"), ""},
         {Locale(), ""},
     };
     for (const Case& c : cases) {
@@ -308,8 +314,9 @@ TEST(Aliases, Export) {
     aliases.entries.push_back({Locale::get("en"), "colour"});
     aliases.entries.push_back({Locale::get("en"), "colour"});
     aliases.vExport(root, "NameAliases", "NameAlias");
-    EXPECT_EQ(ifctest::xmlShape(root), R"(D{NameAliases{NameAlias[lang=ja-JP]{"色"}NameAlias[lang=en]{"colour"})"
-                                       R"(NameAlias[lang=en]{"colour"}}})");
+    EXPECT_EQ(ifctest::xmlShape(root),
+              R"(D{NameAliases{NameAlias[lang=ja-JP]{"色"}NameAlias[lang=en]{"colour"})"
+              R"(NameAlias[lang=en]{"colour"}}})");
 }
 
 TEST(Def, ExportCommon) {
@@ -319,9 +326,10 @@ TEST(Def, ExportCommon) {
         <NameAliases><NameAlias lang="en">Is External</NameAlias></NameAliases></PropertyDef>)");
     XmlSetErrors errors;
     const TestDef def(nullptr, parsed.root, errors);
-    EXPECT_EQ(def.exported(nullptr),
-              R"(D[ifdguid=9f80f380d21511e1800000215ad4efdf]{Name{"IsExternal"}Definition{"Outside?"})"
-              R"(NameAliases{NameAlias[lang=en]{"Is External"}}DefinitionAliases{DefinitionAlias[lang=de-DE]{"Außen?"}}})");
+    EXPECT_EQ(
+        def.exported(nullptr),
+        R"(D[ifdguid=9f80f380d21511e1800000215ad4efdf]{Name{"IsExternal"}Definition{"Outside?"})"
+        R"(NameAliases{NameAlias[lang=en]{"Is External"}}DefinitionAliases{DefinitionAlias[lang=de-DE]{"Außen?"}}})");
     ExtraExportInfo generate;
     generate.boGenerateIfdguid = true;
     EXPECT_EQ(def.exported(&generate), def.exported(nullptr));
@@ -350,7 +358,8 @@ TEST(Def, ExportWithoutIdentifier) {
 }
 
 TEST(SetDef, ExportCommonWritesNeitherIdentifierNorTemplateTypeNorVersion) {
-    const auto parsed = parse(R"(<PropertySetDef ifdguid="9f80f380d21511e1800000215ad4efdf" templatetype="PSET_TYPEDRIVENONLY">
+    const auto parsed = parse(
+        R"(<PropertySetDef ifdguid="9f80f380d21511e1800000215ad4efdf" templatetype="PSET_TYPEDRIVENONLY">
         <IfcVersion version="IFC4"/><Name>Pset_X</Name>
         <ApplicableClasses><ClassName>IfcWall/SOLIDWALL</ClassName><ClassName>IfcSlab</ClassName></ApplicableClasses>
         </PropertySetDef>)");
@@ -359,9 +368,10 @@ TEST(SetDef, ExportCommonWritesNeitherIdentifierNorTemplateTypeNorVersion) {
     qel::xml::Document document;
     auto root = document.rootCreate("PropertySetDef");
     EXPECT_EQ(set.exportDef(root, nullptr), root);
-    EXPECT_EQ(ifctest::xmlShape(root), R"(PropertySetDef{Name{"Pset_X"}Definition)"
-                                       R"(ApplicableClasses{ClassName{"IfcWall/SOLIDWALL"}ClassName{"IfcSlab"}})"
-                                       R"(ApplicableTypeValue})");
+    EXPECT_EQ(ifctest::xmlShape(root),
+              R"(PropertySetDef{Name{"Pset_X"}Definition)"
+              R"(ApplicableClasses{ClassName{"IfcWall/SOLIDWALL"}ClassName{"IfcSlab"}})"
+              R"(ApplicableTypeValue})");
     auto empty = document.rootCreate("PropertySetDef");
     TestSet("").vExportCommon(empty);
     EXPECT_EQ(ifctest::xmlShape(empty), "PropertySetDef{NameDefinitionApplicableClassesApplicableTypeValue}");

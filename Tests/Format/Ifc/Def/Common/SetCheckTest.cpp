@@ -102,7 +102,9 @@ public:
             boCheck(child->tagName(), *child);
     }
     explicit TestSet(std::string nameText) : SetDef(std::move(nameText)) {}
-    qel::xml::Element exportDef(qel::xml::Element& element, const ExtraExportInfo*) const override { return element; }
+    qel::xml::Element exportDef(qel::xml::Element& element, const ExtraExportInfo*) const override {
+        return element;
+    }
     std::string_view getElementName() const override { return "TestSet"; }
 };
 
@@ -113,11 +115,13 @@ std::string errorText(const XmlSetErrors& errors) {
     return text;
 }
 
-constexpr const char* kNotDefined = "|Applicable class in xml set is not defined in schema (contain spaces?)\n";
+constexpr const char* kNotDefined =
+    "|Applicable class in xml set is not defined in schema (contain spaces?)\n";
 constexpr const char* kNoAttribute =
     "|Predefined type set on xml set, but no \"PredefinedType\" attribute found on entity\n";
 constexpr const char* kNoDefinedType = "|Attribute predefinedType is doesnt exist on entity\n";
-constexpr const char* kIllegal = "|Predefined type set on xml set, but the value is illegal for this enumeration\n";
+constexpr const char* kIllegal =
+    "|Predefined type set on xml set, but the value is illegal for this enumeration\n";
 
 TEST(SetCheck, SchemaFixtureLoads) {
     ASSERT_NE(ifctest::objectAs<qel::ifc::def::schema::Entity>(schema(), "IfcWallStandardCase"), nullptr);

@@ -14,7 +14,8 @@ using qel::ifc::def::xml::XmlSetError;
 using qel::ifc::def::xml::XmlSetErrors;
 using qel::ifc::def::xml::XmlSetsErrors;
 
-XmlSetErrors collector(std::string setName, std::initializer_list<std::pair<const char*, const char*>> records) {
+XmlSetErrors collector(std::string setName,
+                       std::initializer_list<std::pair<const char*, const char*>> records) {
     XmlSetErrors errors;
     errors.setName = std::move(setName);
     for (const auto& [subject, message] : records)
@@ -55,11 +56,14 @@ TEST(XmlSetsErrors, Formatting) {
         {"records keep their order",
          {collector("Pset_A", {{"z", "Unknown xml node"}, {"a", "Illegal templatetype used"}})},
          "Pset_A;Error;z;Unknown xml node\nPset_A;Error;a;Illegal templatetype used\n"},
-        {"sets by ascending name", {collector("b", {{"1", "x"}}), collector("B", {{"2", "y"}}), collector("a", {{"3", "z"}})},
+        {"sets by ascending name",
+         {collector("b", {{"1", "x"}}), collector("B", {{"2", "y"}}), collector("a", {{"3", "z"}})},
          "B;Error;2;y\na;Error;3;z\nb;Error;1;x\n"},
-        {"bytes compare unsigned", {collector("\xc3\xa9", {{"1", "x"}}), collector("z", {{"2", "y"}})},
+        {"bytes compare unsigned",
+         {collector("\xc3\xa9", {{"1", "x"}}), collector("z", {{"2", "y"}})},
          "z;Error;2;y\n\xc3\xa9;Error;1;x\n"},
-        {"prefix first", {collector("Pset_AB", {{"1", "x"}}), collector("Pset_A", {{"2", "y"}})},
+        {"prefix first",
+         {collector("Pset_AB", {{"1", "x"}}), collector("Pset_A", {{"2", "y"}})},
          "Pset_A;Error;2;y\nPset_AB;Error;1;x\n"},
         {"empty subject", {collector("S", {{"", "m"}})}, "S;Error;;m\n"},
         {"empty set name", {collector("", {{"s", "m"}})}, ";Error;s;m\n"},
@@ -96,7 +100,8 @@ TEST(XmlSetsErrors, DumpWritesTheFormattedTextAndReplacesContent) {
         old << "old content that must go\n";
     }
     XmlSetsErrors all;
-    all.vSetErrorsAdd(collector("Pset_X", {{"IfcWal", "Applicable class in xml set is not defined in schema (contain spaces?)"}}));
+    all.vSetErrorsAdd(collector(
+        "Pset_X", {{"IfcWal", "Applicable class in xml set is not defined in schema (contain spaces?)"}}));
     all.vDump(path.string().c_str());
     EXPECT_EQ(ifctest::readFile(path), all.getFormattedErrors());
 

@@ -27,13 +27,15 @@ using namespace qel::ifc::def::qto;
 using qel::ifc::def::xml::XmlSetErrors;
 
 struct Release {
-    const char* name;    // folder under psd/ and schema file under express/
+    const char* name; // folder under psd/ and schema file under express/
     std::map<std::string, int> keywordCounts;
 };
 
 const Release kReleases[] = {
-    {"IFC4", {{"Q_WEIGHT", 89}, {"Q_AREA", 73}, {"Q_LENGTH", 54}, {"Q_VOLUME", 32}, {"Q_COUNT", 5}, {"Q_TIME", 4}}},
-    {"IFC4X3_ADD1", {{"Q_LENGTH", 103}, {"Q_WEIGHT", 97}, {"Q_AREA", 88}, {"Q_VOLUME", 49}, {"Q_COUNT", 5}, {"Q_TIME", 4}}},
+    {"IFC4",
+     {{"Q_WEIGHT", 89}, {"Q_AREA", 73}, {"Q_LENGTH", 54}, {"Q_VOLUME", 32}, {"Q_COUNT", 5}, {"Q_TIME", 4}}},
+    {"IFC4X3_ADD1",
+     {{"Q_LENGTH", 103}, {"Q_WEIGHT", 97}, {"Q_AREA", 88}, {"Q_VOLUME", 49}, {"Q_COUNT", 5}, {"Q_TIME", 4}}},
 };
 
 std::unique_ptr<qel::ifc::def::schema::Schema> loadRelease(const char* release) {
@@ -82,8 +84,8 @@ const std::multiset<std::string> kKnownDefects = {};
 // Simple text counts, independent of the reader: classes with some text and alias items with "lang"
 // and text.
 std::size_t countMatches(const std::string& text, const std::regex& pattern) {
-    return static_cast<std::size_t>(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern),
-                                                  std::sregex_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
 }
 
 const std::regex kClassName(R"(<ClassName>[^<]*[^< ][^<]*</ClassName>)");
@@ -167,7 +169,8 @@ TEST_P(QuantitySetFile, ReadsChecksAndRoundTrips) {
 
 INSTANTIATE_TEST_SUITE_P(Published, QuantitySetFile, testing::ValuesIn(corpusFiles()),
                          [](const testing::TestParamInfo<CorpusFile>& fileInfo) {
-                             std::string name = std::string(fileInfo.param.release) + "_" + fileInfo.param.path.stem().string();
+                             std::string name = std::string(fileInfo.param.release) + "_" +
+                                                fileInfo.param.path.stem().string();
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
@@ -197,9 +200,9 @@ TEST(QuantitySetCorpus, KeywordCountsPerRelease) {
 TEST(QuantitySetCorpus, WallBaseQuantities) {
     IFC_REQUIRE_CORPUS();
     const std::vector<std::string> common = {
-        "Length Q_LENGTH",     "Width Q_LENGTH",     "Height Q_LENGTH",     "GrossFootprintArea Q_AREA",
+        "Length Q_LENGTH",         "Width Q_LENGTH",       "Height Q_LENGTH",    "GrossFootprintArea Q_AREA",
         "NetFootprintArea Q_AREA", "GrossSideArea Q_AREA", "NetSideArea Q_AREA", "GrossVolume Q_VOLUME",
-        "NetVolume Q_VOLUME",  "GrossWeight Q_WEIGHT", "NetWeight Q_WEIGHT"};
+        "NetVolume Q_VOLUME",      "GrossWeight Q_WEIGHT", "NetWeight Q_WEIGHT"};
     std::vector<std::string> ifc4x3 = common;
     ifc4x3[3] = "GrossFootPrintArea Q_AREA";
     ifc4x3[4] = "NetFootPrintArea Q_AREA";
@@ -217,7 +220,8 @@ TEST(QuantitySetCorpus, WallBaseQuantities) {
         const auto path = ifctest::dataDir() / "psd" / c.release / "qto" / "Qto_WallBaseQuantities.xml";
         const std::string text = ifctest::readFile(path);
         std::vector<std::string> scanned;
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), quantity); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), quantity); it != std::sregex_iterator();
+             ++it)
             scanned.push_back((*it)[1].str() + " " + (*it)[2].str());
         EXPECT_EQ(scanned, c.quantities);
 

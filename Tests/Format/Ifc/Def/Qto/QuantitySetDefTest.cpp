@@ -70,15 +70,18 @@ TEST(QuantityType, CreateByKeyword) {
     const Case cases[] = {
         {"<QtoType>Q_COUNT</QtoType>", "Q_COUNT", "IfcQuantityCount", "CountValue", "IfcCountMeasure", ""},
         {"<QtoType>Q_WEIGHT</QtoType>", "Q_WEIGHT", "IfcQuantityWeight", "WeightValue", "IfcMassMeasure", ""},
-        {"<QtoType>Q_LENGTH</QtoType>", "Q_LENGTH", "IfcQuantityLength", "LengthValue", "IfcLengthMeasure", ""},
+        {"<QtoType>Q_LENGTH</QtoType>", "Q_LENGTH", "IfcQuantityLength", "LengthValue", "IfcLengthMeasure",
+         ""},
         {"<QtoType>Q_AREA</QtoType>", "Q_AREA", "IfcQuantityArea", "AreaValue", "IfcAreaMeasure", ""},
-        {"<QtoType>Q_VOLUME</QtoType>", "Q_VOLUME", "IfcQuantityVolume", "VolumeValue", "IfcVolumeMeasure", ""},
+        {"<QtoType>Q_VOLUME</QtoType>", "Q_VOLUME", "IfcQuantityVolume", "VolumeValue", "IfcVolumeMeasure",
+         ""},
         {"<QtoType>Q_TIME</QtoType>", "Q_TIME", "IfcQuantityTime", "TimeValue", "IfcTimeMeasure", ""},
         {"<QtoType>q_length</QtoType>", nullptr, "", "", "", std::string("Unknown node|") + kCreate + "\n"},
         {"<QtoType> Q_LENGTH</QtoType>", nullptr, "", "", "", std::string("Unknown node|") + kCreate + "\n"},
         {"<QtoType>Q_LENGTH </QtoType>", nullptr, "", "", "", std::string("Unknown node|") + kCreate + "\n"},
         {"<QtoType>Q_WEIGHTS</QtoType>", nullptr, "", "", "", std::string("Unknown node|") + kCreate + "\n"},
-        {"<QtoType><Q_LENGTH/></QtoType>", nullptr, "", "", "", std::string("Unknown node|") + kCreate + "\n"},
+        {"<QtoType><Q_LENGTH/></QtoType>", nullptr, "", "", "",
+         std::string("Unknown node|") + kCreate + "\n"},
         {"<QtoType/>", nullptr, "", "", "", std::string("Child not found|") + kCreate + "\n"},
     };
     for (const Case& c : cases) {
@@ -97,7 +100,8 @@ TEST(QuantityType, CreateByKeyword) {
     }
 }
 
-constexpr const char* kSet = R"(<QtoSetDef xmlns="http://buildingSMART-tech.org/xml/psd/PSD_IFC4.xsd" templatetype="QTO_OCCURRENCEDRIVEN">
+constexpr const char* kSet =
+    R"(<QtoSetDef xmlns="http://buildingSMART-tech.org/xml/psd/PSD_IFC4.xsd" templatetype="QTO_OCCURRENCEDRIVEN">
   <IfcVersion version="IFC4" />
   <Name>Qto_WallBaseQuantities</Name>
   <Definition>Base quantities of walls.</Definition>
@@ -178,17 +182,18 @@ TEST(QuantitySetDef, ExportShape) {
     EXPECT_EQ(*root.FirstElementChildGet(), element);
     EXPECT_FALSE(root.FirstElementChildGet()->NextElementSiblingGet());
     EXPECT_EQ(seen, (std::vector<std::string>{"Length:QtoDef", "GrossWeight:QtoDef", "Count:QtoDef"}));
-    EXPECT_EQ(ifctest::xmlShape(element),
-              R"(QtoSetDef{Name{"Qto_WallBaseQuantities"}Definition{"Base quantities of walls."})"
-              R"(ApplicableClasses{ClassName{"IfcWall"}}ApplicableTypeValue{"IfcWall"})"
-              R"(QtoDefs{)"
-              R"(QtoDef[ifdguid=9f80f380d21511e1800000215ad4efdf]{Name{"Length"}Definition{"Total nominal length."})"
-              R"(NameAliases{NameAlias[lang=de-DE]{"Länge"}NameAlias[lang=en]{"Length"}})"
-              R"(DefinitionAliases{DefinitionAlias[lang=ja-JP]{"長さ"}}QtoType{"Q_LENGTH"}})"
-              R"(QtoDef{Name{"GrossWeight"}DefinitionQtoType{"Q_WEIGHT"}})"
-              R"(QtoDef{Name{"Count"}DefinitionQtoType}})"
-              R"(QtoDefinitionAliases{QtoDefinitionAlias[lang=en]{"Wall quantities"})"
-              R"(QtoDefinitionAlias[lang=ja-JP]{"壁の数量"}}})");
+    EXPECT_EQ(
+        ifctest::xmlShape(element),
+        R"(QtoSetDef{Name{"Qto_WallBaseQuantities"}Definition{"Base quantities of walls."})"
+        R"(ApplicableClasses{ClassName{"IfcWall"}}ApplicableTypeValue{"IfcWall"})"
+        R"(QtoDefs{)"
+        R"(QtoDef[ifdguid=9f80f380d21511e1800000215ad4efdf]{Name{"Length"}Definition{"Total nominal length."})"
+        R"(NameAliases{NameAlias[lang=de-DE]{"Länge"}NameAlias[lang=en]{"Length"}})"
+        R"(DefinitionAliases{DefinitionAlias[lang=ja-JP]{"長さ"}}QtoType{"Q_LENGTH"}})"
+        R"(QtoDef{Name{"GrossWeight"}DefinitionQtoType{"Q_WEIGHT"}})"
+        R"(QtoDef{Name{"Count"}DefinitionQtoType}})"
+        R"(QtoDefinitionAliases{QtoDefinitionAlias[lang=en]{"Wall quantities"})"
+        R"(QtoDefinitionAlias[lang=ja-JP]{"壁の数量"}}})");
 }
 
 TEST(QuantitySetDef, EmptySetExport) {
@@ -216,7 +221,8 @@ TEST(QuantitySetDef, ExportReadExportIsStable) {
 
 TEST(QuantitySetDef, ProgrammaticQuantity) {
     QuantitySetDef set("Qto_Code");
-    set.quantityDefs.push_back(std::make_unique<QuantityDef>(set, "Area", std::make_unique<QuantityTypeArea>()));
+    set.quantityDefs.push_back(
+        std::make_unique<QuantityDef>(set, "Area", std::make_unique<QuantityTypeArea>()));
     set.quantityDefs.push_back(std::make_unique<QuantityDef>(set, "Nothing", nullptr));
     EXPECT_EQ(set.quantityDefs[0]->getEntityName(), "IfcQuantityArea");
     EXPECT_EQ(set.quantityDefs[0]->owner, &set);
@@ -298,7 +304,8 @@ TEST(QuantitySetDef, SetCheckLooksOnlyAtApplicableClasses) {
     qel::assert::ScopedAssertCapture capture;
     EXPECT_TRUE(set.checkForErrors(*schema, errors));
     EXPECT_EQ(capture.size(), 0u);
-    EXPECT_EQ(errorText(errors), "IfcSlab|Applicable class in xml set is not defined in schema (contain spaces?)\n");
+    EXPECT_EQ(errorText(errors),
+              "IfcSlab|Applicable class in xml set is not defined in schema (contain spaces?)\n");
     EXPECT_EQ(errors.setName, "Qto_X");
 }
 
@@ -307,8 +314,10 @@ TEST(QuantitySetDef, BadInputNeverBreaksReading) {
         "<QtoSetDef/>",
         "<QtoSetDef><QtoDefs/><QtoDefs><QtoDef/></QtoDefs></QtoSetDef>",
         "<QtoSetDef><Name/><Definition/><ApplicableClasses/><ApplicableTypeValue/><IfcVersion/></QtoSetDef>",
-        "<QtoSetDef><QtoDefs><QtoDef><QtoType/><NameAliases><NameAlias/></NameAliases><X><Y/></X></QtoDef></QtoDefs></QtoSetDef>",
-        "<QtoSetDef ifdguid='' templatetype='\x01\x7f\xc3'><a><b><c/></b></a><QtoDefinitionAliases><x lang=''/></QtoDefinitionAliases></QtoSetDef>",
+        "<QtoSetDef><QtoDefs><QtoDef><QtoType/><NameAliases><NameAlias/></NameAliases><X><Y/></X></QtoDef></"
+        "QtoDefs></QtoSetDef>",
+        "<QtoSetDef ifdguid='' templatetype='\x01\x7f\xc3'><a><b><c/></b></a><QtoDefinitionAliases><x "
+        "lang=''/></QtoDefinitionAliases></QtoSetDef>",
         "<Other><QtoDef><Name>loose</Name></QtoDef></Other>",
     };
     for (const char* input : inputs) {
@@ -342,7 +351,8 @@ TEST(QuantitySetDef, TextsWithAnyByteSurviveAnExportAndReread) {
     QuantitySetDef set(bytes);
     set.definition = bytes;
     set.applicableClasses.emplace_back(bytes);
-    set.quantityDefs.push_back(std::make_unique<QuantityDef>(set, bytes, std::make_unique<QuantityTypeTime>()));
+    set.quantityDefs.push_back(
+        std::make_unique<QuantityDef>(set, bytes, std::make_unique<QuantityTypeTime>()));
     set.quantityDefs[0]->nameAliases.entries.push_back({qel::locale::Locale::get("en"), bytes});
     const std::string text = exported(set);
     qel::xml::Document document;
@@ -358,7 +368,8 @@ TEST(QuantitySetDef, ManyMegabytes) {
     const char* const keywords[] = {"Q_COUNT", "Q_WEIGHT", "Q_LENGTH", "Q_AREA", "Q_VOLUME", "Q_TIME"};
     constexpr int count = 40000;
     for (int i = 0; i < count; ++i)
-        xml += "<QtoDef><Name>Q" + std::to_string(i) + "</Name><Definition>Some definition text of a quantity.</Definition><QtoType>" +
+        xml += "<QtoDef><Name>Q" + std::to_string(i) +
+               "</Name><Definition>Some definition text of a quantity.</Definition><QtoType>" +
                keywords[i % 6] + "</QtoType><Extra/></QtoDef>";
     xml += "</QtoDefs></QtoSetDef>";
     ASSERT_GT(xml.size(), 4u * 1024 * 1024);
