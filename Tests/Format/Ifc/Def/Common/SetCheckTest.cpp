@@ -4,10 +4,14 @@
 #include "Platform/QelAssert.h"
 #include "Platform/QelXml.h"
 
+#include "Support/Corpus.h"
 #include "Support/SchemaFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -220,6 +224,47 @@ TEST(SetCheck, NoSoftAssertions) {
     XmlSetErrors errors;
     set.checkForErrors(schema(), errors);
     EXPECT_EQ(capture.size(), 0u);
+}
+
+TEST(SetCheck, AgainstThePublishedSchemas) {
+    IFC_REQUIRE_CORPUS();
+    struct Case {
+        const char* release;
+        const char* className;
+        std::string errors;
+    };
+    // IFC2X3 has no PredefinedType on IfcWall, only on IfcWallType, whose enumeration lacks SOLIDWALL.
+    const Case cases[] = {
+        {"IFC4", "IfcWall/SOLIDWALL", ""},
+        {"IFC4", "IfcWallStandardCase/SOLIDWALL", ""},
+        {"IFC4", "ifcwall/SOLIDWALL", ""},
+        {"IFC4", "IfcWall/solidwall", std::string("IfcWall") + kIllegal},
+        {"IFC4", "IfcWall/WAVEWALL", std::string("IfcWall") + kIllegal},
+        {"IFC4", "IfcWall ", std::string("IfcWall ") + kNotDefined},
+        {"IFC4", "IfcProject/X", std::string("IfcProject/X") + kNoAttribute},
+        {"IFC4", "IfcWallTypeEnum", std::string("IfcWallTypeEnum") + kNotDefined},
+        {"IFC2X3", "IfcWall/SOLIDWALL", std::string("IfcWall/SOLIDWALL") + kNoAttribute},
+        {"IFC2X3", "IfcWallType/SOLIDWALL", std::string("IfcWallType") + kIllegal},
+        {"IFC2X3", "IfcWallType/STANDARD", ""},
+        {"IFC4X3_ADD1", "IfcWall/WAVEWALL", ""},
+        {"IFC4X3_ADD1", "IfcWallStandardCase/SOLIDWALL", ""},
+    };
+    std::map<std::string, std::unique_ptr<qel::ifc::def::schema::Schema>> schemas;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.release) + " " + c.className);
+        auto& loaded = schemas[c.release];
+        if (!loaded) {
+            std::ifstream stream(ifctest::dataDir() / "express" / (std::string(c.release) + ".exp"),
+                                 std::ios::binary);
+            loaded = ifctest::loadSchema(stream);
+            ASSERT_NE(loaded, nullptr);
+        }
+        TestSet set("Pset_Real");
+        set.applicableClasses.emplace_back(c.className);
+        XmlSetErrors errors;
+        EXPECT_TRUE(set.checkForErrors(*loaded, errors));
+        EXPECT_EQ(errorText(errors), c.errors);
+    }
 }
 
 } // namespace
