@@ -1,0 +1,86 @@
+// A property set definition file: parsed, read, checked against the IFC4 schema, exported, and the
+// export read and exported again. The second export must equal the first: what the library writes it
+// must read back unchanged.
+#include "FuzzSupport.h"
+
+#include "Format/Ifc/Def/Common/IfcExtraExportInfo.h"
+#include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
+#include "Format/Ifc/Def/Pset/IfcPropertySetDef.h"
+#include "Platform/QelXml.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using qel::ifc::def::pset::PropertySetDef;
+using qel::ifc::def::xml::ExtraExportInfo;
+using qel::ifc::def::xml::XmlSetErrors;
+
+std::string exportText(const PropertySetDef& set, const ExtraExportInfo& info) {
+    qel::xml::Document out;
+    qel::xml::Element root = out.rootCreate(set.getElementName());
+    const qel::xml::Element written = set.exportDef(root, &info);
+    ifcfuzz::require(written == root, "exportDef does not return the element it was given");
+    return out.toString();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ifcfuzz::quietAsserts();
+    ifcfuzz::corpusSchema("IFC4");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto& schema = ifcfuzz::corpusSchema("IFC4");
+    qel::xml::Document document;
+    if (!document.loadString(ifcfuzz::asText(data, size)))
+        return 0;
+    const auto root = document.documentElement();
+    if (!root)
+        return 0;
+
+    XmlSetErrors errors;
+    const PropertySetDef set(*root, errors);
+    (void)set.checkForErrors(schema, errors);
+    for (const auto& property : set.propertyDefs) {
+        ifcfuzz::require(property->owner == &set, "property does not point at its set");
+        (void)property->getEntityName();
+        (void)property->getConcept();
+    }
+
+    std::size_t calls = 0;
+    ExtraExportInfo info;
+    info.schema = &schema;
+    info.onDefExport = [&calls](const qel::ifc::def::xml::Def&, qel::xml::Element& element) {
+        ifcfuzz::require(!element.FirstChildGet(), "export callback after content was written");
+        ++calls;
+    };
+    const std::string first = exportText(set, info);
+    ifcfuzz::require(calls == set.propertyDefs.size(), "export callback not once per property");
+
+    // Without options the export must still work (type names are then written as read).
+    {
+        qel::xml::Document bare;
+        qel::xml::Element bareRoot = bare.rootCreate(set.getElementName());
+        set.exportDef(bareRoot, nullptr);
+        (void)bare.toString();
+    }
+
+    qel::xml::Document again;
+    ifcfuzz::require(static_cast<bool>(again.loadString(first)), "export is not well-formed XML");
+    XmlSetErrors errorsAgain;
+    const PropertySetDef reread(*again.documentElement(), errorsAgain);
+    ifcfuzz::require(reread.propertyDefs.size() == set.propertyDefs.size(), "export loses or adds properties");
+    ifcfuzz::require(reread.name == set.name, "export changes the set name");
+    (void)reread.checkForErrors(schema, errorsAgain);
+    const std::string second = exportText(reread, info);
+    if (first != second)
+        std::fprintf(stderr, "first export:\n%s\nsecond export:\n%s\n", first.c_str(), second.c_str());
+    ifcfuzz::require(first == second, "export of the re-read export differs");
+    return 0;
+}

@@ -1,0 +1,93 @@
+// A quantity set definition file: parsed, read, checked against the IFC4 schema (the set and every
+// quantity), exported under a parent element, and the export read and exported again, which must
+// give the same text.
+#include "FuzzSupport.h"
+
+#include "Format/Ifc/Def/Common/IfcExtraExportInfo.h"
+#include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
+#include "Format/Ifc/Def/Qto/IfcQuantitySetDef.h"
+#include "Platform/QelXml.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using qel::ifc::def::qto::QuantitySetDef;
+using qel::ifc::def::xml::ExtraExportInfo;
+using qel::ifc::def::xml::XmlSetErrors;
+
+std::string exportText(const QuantitySetDef& set, const ExtraExportInfo* info) {
+    qel::xml::Document out;
+    qel::xml::Element parent = out.rootCreate("Sets");
+    const qel::xml::Element written = set.exportDef(parent, info);
+    ifcfuzz::require(written.tagName() == "QtoSetDef", "exportDef does not return the new QtoSetDef");
+    const auto child = parent.FirstElementChildGet();
+    ifcfuzz::require(child && *child == written && !written.NextElementSiblingGet(),
+                     "exportDef does not append exactly one element");
+    return out.toString();
+}
+
+void check(const QuantitySetDef& set, XmlSetErrors& errors) {
+    const auto& schema = ifcfuzz::corpusSchema("IFC4");
+    (void)set.checkForErrors(schema, errors);
+    for (const auto& quantity : set.quantityDefs) {
+        ifcfuzz::require(quantity->owner == &set, "quantity does not point at its set");
+        (void)quantity->checkForErrors(schema, errors);
+        (void)quantity->getEntityName();
+        if (quantity->type) {
+            (void)quantity->type->getQtoType();
+            (void)quantity->type->sValueAttribute();
+            (void)quantity->type->sMeasureType();
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ifcfuzz::quietAsserts();
+    ifcfuzz::corpusSchema("IFC4");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    qel::xml::Document document;
+    if (!document.loadString(ifcfuzz::asText(data, size)))
+        return 0;
+    const auto root = document.documentElement();
+    if (!root)
+        return 0;
+
+    XmlSetErrors errors;
+    const QuantitySetDef set(*root, errors);
+    check(set, errors);
+
+    std::size_t calls = 0;
+    ExtraExportInfo info;
+    info.schema = &ifcfuzz::corpusSchema("IFC4");
+    info.onDefExport = [&calls](const qel::ifc::def::xml::Def&, qel::xml::Element& element) {
+        ifcfuzz::require(!element.FirstChildGet(), "export callback after content was written");
+        ++calls;
+    };
+    const std::string first = exportText(set, &info);
+    ifcfuzz::require(calls == set.quantityDefs.size(), "export callback not once per quantity");
+    (void)exportText(set, nullptr);
+
+    qel::xml::Document again;
+    ifcfuzz::require(static_cast<bool>(again.loadString(first)), "export is not well-formed XML");
+    const auto written = again.documentElement()->FirstElementChildGet();
+    ifcfuzz::require(written.has_value(), "export lost the QtoSetDef element");
+    XmlSetErrors errorsAgain;
+    const QuantitySetDef reread(*written, errorsAgain);
+    ifcfuzz::require(reread.quantityDefs.size() == set.quantityDefs.size(), "export loses or adds quantities");
+    ifcfuzz::require(reread.name == set.name, "export changes the set name");
+    check(reread, errorsAgain);
+    const std::string second = exportText(reread, &info);
+    if (first != second)
+        std::fprintf(stderr, "first export:\n%s\nsecond export:\n%s\n", first.c_str(), second.c_str());
+    ifcfuzz::require(first == second, "export of the re-read export differs");
+    return 0;
+}
