@@ -73,26 +73,6 @@ ExpressParser::ExpressParser(ExpressTokenizer& tokenizer, const Schema& schema)
     take();
 }
 
-const ExpressToken& ExpressParser::take() {
-    if (putBack_) {
-        previous_ = *putBack_;
-        putBack_.reset();
-    } else {
-        previous_ = lookAhead_;
-        lookAhead_ = tokenizer_.getToken();
-    }
-    return previous_;
-}
-
-const ExpressToken& ExpressParser::peek() const noexcept { return putBack_ ? *putBack_ : lookAhead_; }
-
-bool ExpressParser::accept(ExpressTokenKind kind) {
-    if (!check(kind))
-        return false;
-    take();
-    return true;
-}
-
 // The text of the token taken (empty unless it is an identifier or a string literal).
 std::string_view ExpressParser::expect(ExpressTokenKind kind) {
     const ExpressToken& token = take();
@@ -107,11 +87,8 @@ void ExpressParser::report(std::string_view message) const {
     throw SyntaxError(std::string(message) + " at " + std::to_string(at.line) + ":" + std::to_string(at.column));
 }
 
-// Counts one level of the tree being built; every recursion and every link of a chain passes here, so
-// the count bounds both the stack depth of the parser and the depth of the tree its destructors walk.
-void ExpressParser::deeper() {
-    if (++nesting_ > kMaxNesting)
-        report("Expression nested deeper than " + std::to_string(kMaxNesting) + " levels");
+void ExpressParser::reportTooDeep() const {
+    report("Expression nested deeper than " + std::to_string(kMaxNesting) + " levels");
 }
 
 bool ExpressParser::parseRule(std::vector<WhereRule>& rules) {

@@ -69,12 +69,34 @@ public:
 private:
     class Nesting;
 
-    const ExpressToken& take();
-    const ExpressToken& peek() const noexcept;
+    // Token primitives, inline so that they stay out of the library's interface and fold into the
+    // grammar functions.
+    const ExpressToken& take() {
+        if (putBack_) {
+            previous_ = *putBack_;
+            putBack_.reset();
+        } else {
+            previous_ = lookAhead_;
+            lookAhead_ = tokenizer_.getToken();
+        }
+        return previous_;
+    }
+    const ExpressToken& peek() const noexcept { return putBack_ ? *putBack_ : lookAhead_; }
     bool check(ExpressTokenKind kind) const noexcept { return peek().kind == kind; }
-    bool accept(ExpressTokenKind kind);
+    bool accept(ExpressTokenKind kind) {
+        if (!check(kind))
+            return false;
+        take();
+        return true;
+    }
     std::string_view expect(ExpressTokenKind kind);
-    void deeper();
+    // Counts one level of the tree being built; every recursion and every link of a chain passes here,
+    // so the count bounds both the stack depth of the parser and the depth its destructors walk.
+    void deeper() {
+        if (++nesting_ > kMaxNesting)
+            reportTooDeep();
+    }
+    [[noreturn]] void reportTooDeep() const;
 
     std::unique_ptr<Expression> expression();
     std::unique_ptr<Expression> simpleExpression();

@@ -135,35 +135,6 @@ ExpressTokenizer::ExpressTokenizer(std::istream& stream)
     current_ = text_.empty() ? '\0' : text_[0];
 }
 
-char ExpressTokenizer::advance() noexcept {
-    ++position_;
-    if (current_ == '\0')
-        return '\0';
-    const char c = current_;
-    ++next_;
-    // A NUL byte stops here for good: advance never moves past a zero current_.
-    current_ = next_ < text_.size() ? text_[next_] : '\0';
-    return c;
-}
-
-bool ExpressTokenizer::match(char c) noexcept {
-    if (current_ != c)
-        return false;
-    advance();
-    return true;
-}
-
-void ExpressTokenizer::giveBack(std::size_t n) noexcept {
-    next_ -= n;
-    position_ -= n;
-    current_ = text_[next_];
-}
-
-void ExpressTokenizer::newLine() noexcept {
-    ++line_;
-    lineStart_ = position_;
-}
-
 void ExpressTokenizer::skipEmbeddedRemark() noexcept {
     for (;;) {
         const char c = advance();
@@ -179,10 +150,6 @@ void ExpressTokenizer::skipEmbeddedRemark() noexcept {
 void ExpressTokenizer::skipTailRemark() noexcept {
     while (current_ != '\n' && current_ != '\0')
         advance();
-}
-
-ExpressToken ExpressTokenizer::make(ExpressTokenKind kind, ExpressToken::Value value) const noexcept {
-    return ExpressToken{kind, line_, position_ - lineStart_, value};
 }
 
 ExpressToken ExpressTokenizer::getToken() {

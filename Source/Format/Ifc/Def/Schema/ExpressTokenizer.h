@@ -131,13 +131,40 @@ public:
     ExpressToken getToken();
 
 private:
-    char advance() noexcept;
-    bool match(char c) noexcept;
-    void giveBack(std::size_t n) noexcept;
-    void newLine() noexcept;
+    // The character primitives are defined here so that, as inline members, they stay out of the
+    // library's interface and the compiler can fold them into the scanning loops.
+
+    // Consumes current_; at the end (or at a NUL byte) yields 0 and reads nothing more.
+    char advance() noexcept {
+        ++position_;
+        if (current_ == '\0')
+            return '\0';
+        const char c = current_;
+        ++next_;
+        current_ = next_ < text_.size() ? text_[next_] : '\0';
+        return c;
+    }
+    bool match(char c) noexcept {
+        if (current_ != c)
+            return false;
+        advance();
+        return true;
+    }
+    // Makes the last n consumed characters unread again.
+    void giveBack(std::size_t n) noexcept {
+        next_ -= n;
+        position_ -= n;
+        current_ = text_[next_];
+    }
+    void newLine() noexcept {
+        ++line_;
+        lineStart_ = position_;
+    }
+    ExpressToken make(ExpressTokenKind kind, ExpressToken::Value value = {}) const noexcept {
+        return ExpressToken{kind, line_, position_ - lineStart_, value};
+    }
     void skipEmbeddedRemark() noexcept;
     void skipTailRemark() noexcept;
-    ExpressToken make(ExpressTokenKind kind, ExpressToken::Value value = {}) const noexcept;
     ExpressToken word();
     ExpressToken number();
     ExpressToken stringLiteral();
