@@ -122,21 +122,27 @@ Schema::~Schema() {
 }
 
 const ObjectBase* Schema::pObjectFromName(std::string_view objectName) const {
+    // Upper-case and hash in one pass; long names are rare enough to pay for a heap copy.
     std::array<char, 128> buffer;
     std::string heap;
-    std::string_view upper;
-    if (objectName.size() <= buffer.size()) {
-        std::transform(objectName.begin(), objectName.end(), buffer.begin(), qel::upperChar);
-        upper = std::string_view(buffer.data(), objectName.size());
-    } else {
-        heap = qel::toUpper(objectName);
-        upper = heap;
+    char* upper = buffer.data();
+    if (objectName.size() > buffer.size()) {
+        heap.resize(objectName.size());
+        upper = heap.data();
     }
-    const std::uint32_t hash = qel::nameHash(upper);
-    auto at = static_cast<std::size_t>(std::lower_bound(objectHashes_.begin(), objectHashes_.end(), hash) - objectHashes_.begin());
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < objectName.size(); ++i) {
+        const char c = qel::upperChar(objectName[i]);
+        upper[i] = c;
+        hash ^= static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)));
+        hash *= 16777619u;
+    }
+    const std::size_t size = objectName.size();
+    std::size_t at = static_cast<std::size_t>(std::lower_bound(objectHashes_.begin(), objectHashes_.end(), hash) -
+                                              objectHashes_.begin());
     for (; at < objects.size() && objectHashes_[at] == hash; ++at) {
         const std::string& key = objects[at].first;
-        if (key.size() == upper.size() && std::memcmp(key.data(), upper.data(), upper.size()) == 0)
+        if (key.size() == size && std::memcmp(key.data(), upper, size) == 0)
             return objects[at].second.get();
     }
     return nullptr;
