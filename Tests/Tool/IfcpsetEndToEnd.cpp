@@ -1,0 +1,505 @@
+// Runs the built ifcpset as a process: golden files for the example data, facts counted from the
+// files themselves for the real corpus, exit statuses and messages for bad input.
+#include "Support/Corpus.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+const std::string schemaFile = "Examples/Data/MINI_IFC.exp";
+const std::string psdFolder = "Examples/Data/psd";
+const std::string configFile = "Examples/Data/MINI_IFC_config.xml";
+
+struct Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (const char c : text)
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+fs::path scratchDir() {
+    static const fs::path dir = [] {
+        auto path = fs::temp_directory_path() / ("ifcpset-e2e-" + std::to_string(getpid()));
+        fs::remove_all(path);
+        fs::create_directories(path);
+        return path;
+    }();
+    return dir;
+}
+
+// Runs the tool from `cwd` (the source folder by default, so that paths in the output are the
+// relative ones of the golden files). A run ended by a signal gives status -1.
+Run runTool(const std::vector<std::string>& args, const fs::path& cwd = IFCPSET_SOURCE_DIR) {
+    const auto out = scratchDir() / "stdout";
+    const auto err = scratchDir() / "stderr";
+    std::string command = "cd " + quoted(cwd.string()) + " && " + quoted(IFCPSET_TOOL);
+    for (const auto& arg : args)
+        command += " " + quoted(arg);
+    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+    const int raw = std::system(command.c_str());
+    Run run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ifctest::readFile(out);
+    run.err = ifctest::readFile(err);
+    return run;
+}
+
+Json jsonOf(const Run& run) {
+    try {
+        return Json::parse(run.out);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not JSON: " << e.what() << "\n" << run.out.substr(0, 400);
+        return Json();
+    }
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Source lines of reports move whenever the library is edited; they are no part of the golden text.
+std::string withoutSourceLines(const std::string& text) {
+    auto json = Json::parse(text);
+    std::vector<Json*> pending{&json};
+    while (!pending.empty()) {
+        Json* node = pending.back();
+        pending.pop_back();
+        if (node->is_object()) {
+            if (node->contains("function") && node->contains("line"))
+                node->erase("line");
+            for (auto& [key, value] : node->items())
+                pending.push_back(&value);
+        } else if (node->is_array()) {
+            for (auto& value : *node)
+                pending.push_back(&value);
+        }
+    }
+    return json.dump(2) + "\n";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Golden files: the example data.
+
+struct GoldenCase {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+};
+
+class Golden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(Golden, OutputMatchesTheGoldenFile) {
+    const auto& c = GetParam();
+    const auto run = runTool(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const bool json = std::find(c.args.begin(), c.args.end(), "--json") != c.args.end() || c.args[0] == "dump";
+    const auto golden = fs::path(IFCPSET_GOLDEN_DIR) / (c.name + (json ? ".json" : ".txt"));
+    const std::string actual = json ? withoutSourceLines(run.out) : run.out;
+    if (std::getenv("IFCPSET_UPDATE_GOLDEN")) {
+        writeFile(golden, actual);
+        return;
+    }
+    ASSERT_TRUE(fs::exists(golden)) << golden << " is missing; run with IFCPSET_UPDATE_GOLDEN=1";
+    EXPECT_EQ(actual, ifctest::readFile(golden)) << "differs from " << golden;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExampleData, Golden,
+    ::testing::Values(
+        GoldenCase{"info", {"info", schemaFile}, 0}, GoldenCase{"info", {"info", "--json", schemaFile}, 0},
+        GoldenCase{"entity_IfcWall", {"entity", schemaFile, "IfcWall"}, 0},
+        GoldenCase{"entity_IfcDoor", {"entity", "--json", schemaFile, "ifcdoor"}, 0},
+        GoldenCase{"type_IfcPositiveLengthMeasure", {"type", schemaFile, "IfcPositiveLengthMeasure"}, 0},
+        GoldenCase{"type_IfcValue", {"type", "--json", schemaFile, "IfcValue"}, 0},
+        GoldenCase{"dump", {"dump", schemaFile}, 0}, GoldenCase{"check", {"check", schemaFile, psdFolder}, 1},
+        GoldenCase{"check", {"check", "--json", schemaFile, psdFolder}, 1},
+        GoldenCase{"sets_IfcWall", {"sets", schemaFile, "--defs", psdFolder, "IfcWall"}, 0},
+        GoldenCase{"sets_IfcSlab", {"sets", "--json", schemaFile, "--defs", psdFolder, "--unbound", "IfcSlab"}, 0},
+        GoldenCase{"xmlconfig", {"xmlconfig", schemaFile, configFile}, 1},
+        GoldenCase{"xmlconfig", {"xmlconfig", "--json", schemaFile, configFile}, 1}),
+    [](const auto& param) {
+        const auto& args = param.param.args;
+        const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+        return param.param.name + (json ? "_json" : "");
+    });
+
+// ---------------------------------------------------------------------------------------------
+// Exit statuses and messages.
+
+struct StatusCase {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    std::optional<std::string> out;
+    std::string errContains;
+};
+
+class Status : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(Status, ExitStatusAndMessage) {
+    const auto& c = GetParam();
+    const auto run = runTool(c.args);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    if (c.out) {
+        EXPECT_EQ(run.out, *c.out);
+    }
+    EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Status,
+    ::testing::Values(
+        StatusCase{"NoCommand", {}, 2, std::nullopt, "subcommand"},
+        StatusCase{"UnknownCommand", {"frobnicate"}, 2, std::nullopt, "subcommand"},
+        StatusCase{"UnknownOption", {"info", "--colour", schemaFile}, 2, std::nullopt, "--colour"},
+        StatusCase{"MissingSchema", {"info", "nope.exp"}, 2, "", "nope.exp"},
+        StatusCase{"SchemaIsAFolder", {"dump", "Examples/Data"}, 2, "", "Examples/Data"},
+        StatusCase{"NoSchemaLine", {"info", psdFolder + "/Pset_WallCommon.xml"}, 2, "", "SCHEMA"},
+        StatusCase{"UnknownEntity", {"entity", schemaFile, "IfcNothing"}, 1, "", "IfcNothing"},
+        StatusCase{"TypeIsNoEntity", {"entity", schemaFile, "IfcLabel"}, 1, "", "IfcLabel"},
+        StatusCase{"EntityIsNoType", {"type", schemaFile, "IfcWall"}, 1, "", "IfcWall"},
+        StatusCase{"MissingDefinitions", {"check", schemaFile, "nope/"}, 2, "", "nope/"},
+        StatusCase{"MissingConfig", {"xmlconfig", schemaFile, "nope.xml"}, 2, "", "nope.xml"},
+        StatusCase{"ConfigNotXml", {"xmlconfig", schemaFile, schemaFile}, 2, "", "MINI_IFC.exp:"},
+        StatusCase{"SetsWithoutEntity", {"sets", schemaFile, "--defs", psdFolder}, 2, "", "ENTITY"},
+        StatusCase{"ExportWithoutOut", {"export", schemaFile, "--defs", psdFolder}, 2, "", "--out"},
+        StatusCase{"Version", {"--version"}, 0, "ifcpset 0.1.0\n", ""},
+        StatusCase{"NoSetForEntity", {"sets", schemaFile, "--defs", psdFolder, "-q", "IfcRoot"}, 1, "", ""},
+        StatusCase{"PropertyOfASet", {"property", schemaFile, "--defs", psdFolder, "Pset_WallCommon.IsExternal"},
+                   0, "IfcBoolean\n", ""},
+        StatusCase{"SetNamesIgnoreCase", {"property", schemaFile, "-d", psdFolder, "pset_wallcommon.IsExternal"}, 0,
+                   "IfcBoolean\n", ""},
+        StatusCase{"MemberNamesAreExact", {"property", schemaFile, "-d", psdFolder, "Pset_WallCommon.isexternal"},
+                   1, "\n", ""},
+        StatusCase{"PropertyOfAQuantity",
+                   {"property", schemaFile, "-d", psdFolder, "Qto_SlabBaseQuantities.GrossArea"}, 0,
+                   "IfcAreaMeasure\n", ""},
+        StatusCase{"PropertyOfAnInheritedAttribute", {"property", schemaFile, "-d", psdFolder, "IfcWall.Name"}, 0,
+                   "IfcLabel\n", ""},
+        StatusCase{"PropertyWithoutDot", {"property", schemaFile, "-d", psdFolder, "Pset_WallCommon"}, 1, "\n", ""}),
+    [](const auto& param) { return param.param.name; });
+
+TEST(Help, EveryCommandDescribesItsOptions) {
+    for (const std::string command : {"info", "entity", "type", "dump", "check", "sets", "property", "export",
+                                      "xmlconfig"}) {
+        SCOPED_TRACE(command);
+        const auto run = runTool({command, "--help"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find("--quiet"), std::string::npos) << run.out;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// check
+
+TEST(Check, JsonListingAndDumpFileAgree) {
+    const auto dump = scratchDir() / "listing.txt";
+    const auto json = jsonOf(runTool({"check", "--json", "--dump", dump.string(), schemaFile, psdFolder}));
+    std::string lines;
+    for (const auto& error : json["errors"])
+        lines += error["set"].get<std::string>() + ";" + error["severity"].get<std::string>() + ";" +
+                 error["subject"].get<std::string>() + ";" + error["message"].get<std::string>() + "\n";
+    EXPECT_EQ(ifctest::readFile(dump), lines);
+    EXPECT_EQ(runTool({"check", "-q", schemaFile, psdFolder}).out.substr(0, lines.size()), lines);
+    // The draft's mismatched end tag stands on line 6 of the file.
+    ASSERT_EQ(json["fileErrors"].size(), 1u);
+    EXPECT_EQ(json["fileErrors"][0]["file"], psdFolder + "/drafts/Pset_WallDraft.xml");
+    EXPECT_EQ(json["fileErrors"][0]["line"], 6);
+    EXPECT_EQ(json["errors"][0]["file"], psdFolder + "/Pset_DoorCommon.xml");
+}
+
+TEST(Check, UnwritableDumpFileIsReported) {
+    const std::string target = (scratchDir() / "no-such-folder" / "listing.txt").string();
+    const auto run = runTool({"check", "-q", "--dump", target, schemaFile, psdFolder});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(target), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Pset_DoorCommon;Error;Colour;Unknown xml node\n"), std::string::npos);
+}
+
+TEST(Check, UnusableFilesAreReportedAndTheOthersChecked) {
+    const auto dir = scratchDir() / "mixed";
+    writeFile(dir / "Notes.xml", "<?xml version=\"1.0\"?>\n<Notes>not a set</Notes>\n");
+    writeFile(dir / "a" / "Broken.xml", "<PropertySetDef>\n  <Name>Pset_Broken</Nam>\n</PropertySetDef>\n");
+    writeFile(dir / "a" / "b" / "Pset_Ok.XML", R"(<PropertySetDef>
+  <Name>Pset_Ok</Name>
+  <ApplicableClasses><ClassName>IfcWall</ClassName></ApplicableClasses>
+</PropertySetDef>
+)");
+    writeFile(dir / "readme.txt", "not a definition file");
+    const auto json = jsonOf(runTool({"check", "--json", schemaFile, dir.string()}));
+    EXPECT_EQ(json["files"], 3);
+    EXPECT_EQ(json["accepted"], 1);
+    ASSERT_EQ(json["fileErrors"].size(), 2u);
+    EXPECT_EQ(json["fileErrors"][0]["file"], (dir / "Notes.xml").string());
+    EXPECT_NE(json["fileErrors"][0]["message"].get<std::string>().find("'Notes'"), std::string::npos);
+    EXPECT_EQ(json["fileErrors"][1]["line"], 2);
+    EXPECT_EQ(runTool({"check", "-q", schemaFile, dir.string()}).status, 1);
+
+    const auto clean = runTool({"check", schemaFile, (dir / "a" / "b" / "Pset_Ok.XML").string()});
+    EXPECT_EQ(clean.status, 0) << clean.out;
+    EXPECT_EQ(clean.out, "1 files read: 1 sets accepted, 0 refused, 0 discarded as duplicates; 0 errors; "
+                         "0 soft assertions\n");
+}
+
+TEST(Check, QuietHidesSoftAssertions) {
+    const auto loud = runTool({"check", schemaFile, psdFolder});
+    EXPECT_EQ(occurrences(loud.err, "soft assertion: "), jsonOf(runTool({"check", "--json", schemaFile, psdFolder}))
+                                                             ["softAssertions"]
+                                                                 .size());
+    EXPECT_GT(occurrences(loud.err, "soft assertion: "), 0u);
+    EXPECT_EQ(runTool({"check", "--quiet", schemaFile, psdFolder}).err, "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// export
+
+TEST(Export, WritesOneFilePerAcceptedSetThatChecksAgain) {
+    const auto out = scratchDir() / "export-ids";
+    const auto run = runTool({"export", "-q", schemaFile, "--defs", psdFolder, "--out", out.string(), "--generate-ids"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto files = ifctest::filesUnder(out, ".xml");
+    ASSERT_EQ(files.size(), 4u);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        const auto text = ifctest::readFile(file);
+        const bool quantities = file.filename().string().rfind("Qto_", 0) == 0;
+        EXPECT_NE(text.find(quantities ? "\n<QtoSetDef" : "\n<PropertySetDef"), std::string::npos);
+        const std::string tag = quantities ? "QtoDef" : "PropertyDef";
+        EXPECT_EQ(occurrences(text, "<" + tag + " ifdguid=\""), occurrences(text, "</" + tag + ">"));
+        EXPECT_GT(occurrences(text, "</" + tag + ">"), 0u);
+        EXPECT_EQ(occurrences(text, "<QtoSetDef"), quantities ? 1u : 0u);
+    }
+    const auto again = jsonOf(runTool({"check", "--json", schemaFile, out.string()}));
+    EXPECT_EQ(again["accepted"], 4);
+    EXPECT_EQ(again["fileErrors"].size(), 0u);
+
+    const auto plain = scratchDir() / "export-plain";
+    ASSERT_EQ(runTool({"export", "-q", schemaFile, "--defs", psdFolder, "--out", plain.string()}).status, 0);
+    EXPECT_EQ(occurrences(ifctest::readFile(plain / "Qto_SlabBaseQuantities.xml"), "ifdguid"), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bad input never crashes the tool.
+
+TEST(Robustness, GarbageInputEndsWithAStatus) {
+    const auto dir = scratchDir() / "garbage";
+    std::string noise;
+    unsigned state = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise += static_cast<char>((state >> 16) & 0xff);
+    }
+    const auto wall = ifctest::readFile(fs::path(IFCPSET_SOURCE_DIR) / psdFolder / "Pset_WallCommon.xml");
+    const auto schema = ifctest::readFile(fs::path(IFCPSET_SOURCE_DIR) / schemaFile);
+    writeFile(dir / "noise.exp", "SCHEMA X;\n" + noise);
+    writeFile(dir / "half.exp", schema.substr(0, schema.size() / 2));
+    writeFile(dir / "defs" / "noise.xml", noise);
+    writeFile(dir / "defs" / "half.xml", wall.substr(0, wall.size() / 2));
+    writeFile(dir / "defs" / "empty.xml", "");
+    for (const std::string file : {"noise.exp", "half.exp"}) {
+        SCOPED_TRACE(file);
+        const auto path = (dir / file).string();
+        for (const auto& args : std::vector<std::vector<std::string>>{
+                 {"info", path}, {"dump", path}, {"check", path, (dir / "defs").string()},
+                 {"sets", path, "--defs", (dir / "defs").string(), "IfcWall"},
+                 {"xmlconfig", path, (dir / "defs" / "half.xml").string()}}) {
+            const auto run = runTool(args);
+            EXPECT_GE(run.status, 0) << args[0] << ": ended by a signal\n" << run.err;
+            EXPECT_LE(run.status, 2) << args[0];
+        }
+    }
+    const auto json = jsonOf(runTool({"check", "--json", "-q", schemaFile, (dir / "defs").string()}));
+    EXPECT_EQ(json["files"], 3);
+    EXPECT_EQ(json["fileErrors"].size(), 3u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The real corpus.
+
+std::string corpusPath(const std::string& relative) { return (ifctest::dataDir() / relative).string(); }
+
+// Lines whose first word, after blanks, is `keyword` followed by a blank.
+std::size_t declarations(const std::string& text, const std::string& keyword) {
+    std::istringstream in(text);
+    std::size_t count = 0;
+    for (std::string line; std::getline(in, line);) {
+        const auto start = line.find_first_not_of(" \t");
+        if (start != std::string::npos && line.compare(start, keyword.size(), keyword) == 0 &&
+            line.size() > start + keyword.size() && (line[start + keyword.size()] == ' '))
+            ++count;
+    }
+    return count;
+}
+
+TEST(Corpus, InfoCountsTheDeclarationsOfEverySchema) {
+    IFC_REQUIRE_CORPUS();
+    for (const auto& file : ifctest::filesUnder(ifctest::dataDir() / "express", ".exp")) {
+        SCOPED_TRACE(file.string());
+        const auto text = ifctest::readFile(file);
+        const auto run = runTool({"info", "--json", file.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto json = jsonOf(run);
+        EXPECT_EQ(json["name"], file.stem().string());
+        EXPECT_EQ(json["types"], declarations(text, "TYPE"));
+        EXPECT_EQ(json["entities"], declarations(text, "ENTITY"));
+        EXPECT_EQ(json["functions"], declarations(text, "FUNCTION"));
+        EXPECT_EQ(json["rules"], declarations(text, "RULE"));
+        EXPECT_EQ(json["typesByKind"]["enumeration"], occurrences(text, "= ENUMERATION OF"));
+        EXPECT_EQ(json["typesByKind"]["select"], occurrences(text, "= SELECT"));
+        EXPECT_EQ(json["softAssertions"].size(), 0u) << json["softAssertions"].dump(1);
+        EXPECT_GT(json["whereRules"].get<std::size_t>(), json["whereClauses"].get<std::size_t>());
+    }
+}
+
+// The set name and the applicable class names of a definition file, read from its text.
+struct SetFacts {
+    std::string name;
+    std::vector<std::string> classes;
+};
+
+SetFacts setFacts(const std::string& text) {
+    SetFacts facts;
+    static const std::regex name("<Name>([^<]*)</Name>");
+    static const std::regex className("<ClassName>([^</]*)[^<]*</ClassName>");
+    std::smatch match;
+    if (std::regex_search(text, match, name))
+        facts.name = match[1];
+    for (std::sregex_iterator it(text.begin(), text.end(), className), end; it != end; ++it)
+        facts.classes.push_back((*it)[1]);
+    return facts;
+}
+
+std::string upper(std::string text) {
+    for (auto& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+TEST(Corpus, SetsOfIfcWallInIfc4AreThoseNamingItsChain) {
+    IFC_REQUIRE_CORPUS();
+    const std::vector<std::string> chain{"IfcRoot",    "IfcObjectDefinition", "IfcObject",
+                                         "IfcProduct", "IfcElement",          "IfcBuildingElement",
+                                         "IfcWall"};
+    Json expected = Json::array();
+    std::vector<SetFacts> sets;
+    for (const auto& file : ifctest::filesUnder(ifctest::dataDir() / "psd" / "IFC4", ".xml"))
+        sets.push_back(setFacts(ifctest::readFile(file)));
+    for (const auto& level : chain) {
+        std::map<std::string, std::string> byUpperName;
+        for (const auto& facts : sets) {
+            if (std::find(facts.classes.begin(), facts.classes.end(), level) != facts.classes.end())
+                byUpperName[upper(facts.name)] = facts.name;
+        }
+        for (const auto& [key, name] : byUpperName)
+            expected.push_back({{"name", name}, {"level", level}});
+    }
+    const auto run = runTool({"sets", "--json", "-q", corpusPath("express/IFC4.exp"), "--defs",
+                              corpusPath("psd/IFC4"), "IfcWall"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Json actual = Json::array();
+    for (const auto& set : jsonOf(run))
+        actual.push_back({{"name", set["name"]}, {"level", set["level"]}});
+    EXPECT_EQ(actual, expected);
+    EXPECT_NE(std::find(actual.begin(), actual.end(), Json{{"name", "Pset_WallCommon"}, {"level", "IfcWall"}}),
+              actual.end());
+}
+
+TEST(Corpus, PropertyTypesInIfc4) {
+    IFC_REQUIRE_CORPUS();
+    const auto schema = corpusPath("express/IFC4.exp");
+    const auto defs = corpusPath("psd/IFC4");
+    for (const auto& [name, type] : std::vector<std::pair<std::string, std::string>>{
+             {"Pset_WallCommon.IsExternal", "IfcBoolean"},
+             {"PSET_WALLCOMMON.ThermalTransmittance", "IfcThermalTransmittanceMeasure"},
+             {"Qto_WallBaseQuantities.Length", "IfcLengthMeasure"},
+             {"IfcWall.Name", "IfcLabel"},
+             {"Pset_WallCommon.Nothing", ""}}) {
+        SCOPED_TRACE(name);
+        const auto run = runTool({"property", "-q", schema, "--defs", defs, name});
+        EXPECT_EQ(run.out, type + "\n");
+        EXPECT_EQ(run.status, type.empty() ? 1 : 0);
+    }
+}
+
+TEST(Corpus, CheckOfEachDefinitionFolderExitsAsItsListingSays) {
+    IFC_REQUIRE_CORPUS();
+    for (const auto& [schema, folder] : std::vector<std::pair<std::string, std::string>>{
+             {"express/IFC2X3.exp", "psd/IFC2X3"},
+             {"express/IFC4.exp", "psd/IFC4"},
+             {"express/IFC4X3_ADD1.exp", "psd/IFC4X3_ADD1"}}) {
+        SCOPED_TRACE(folder);
+        const auto files = ifctest::filesUnder(ifctest::dataDir() / folder, ".xml");
+        const auto text = runTool({"check", "-q", corpusPath(schema), corpusPath(folder)});
+        const auto run = runTool({"check", "--json", "-q", corpusPath(schema), corpusPath(folder)});
+        const auto json = jsonOf(run);
+        EXPECT_EQ(json["files"], files.size());
+        EXPECT_EQ(json["accepted"].get<std::size_t>() + json["refused"].get<std::size_t>() +
+                      json["duplicates"].get<std::size_t>(),
+                  files.size());
+        EXPECT_EQ(json["fileErrors"].size(), 0u);
+        const std::size_t listed = occurrences(text.out, ";Error;");
+        EXPECT_EQ(listed, json["errors"].size());
+        EXPECT_EQ(occurrences(text.out, "\n"), listed + json["duplicates"].get<std::size_t>() + 1);
+        EXPECT_EQ(run.status, listed ? 1 : 0);
+        EXPECT_EQ(text.status, run.status);
+    }
+}
+
+TEST(Corpus, XmlConfigurationsOfIfc4) {
+    IFC_REQUIRE_CORPUS();
+    const auto schema = corpusPath("express/IFC4.exp");
+    const auto add2 = corpusPath("ifcxml/IFC4_ADD2_config.xml");
+    const auto text = ifctest::readFile(add2);
+    const auto run = runTool({"xmlconfig", "--json", schema, add2});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto json = jsonOf(run);
+    EXPECT_EQ(json["attributes"].size(), occurrences(text, "<cnf:attribute "));
+    EXPECT_EQ(json["inverses"].size(), occurrences(text, "<cnf:inverse "));
+    EXPECT_EQ(json["uosElement"], "ifcXML");
+    EXPECT_EQ(json["schema"]["targetNamespace"], "http://www.buildingsmart-tech.org/ifcXML/IFC4/Add2");
+    EXPECT_EQ(json["schema"]["prefix"], "ifc");
+    for (const auto& record : json["inverses"])
+        EXPECT_FALSE(record["entity"].is_null()) << record.dump();
+
+    // The id IFC4x1 is not the schema's name IFC4: reported, and nothing is attached.
+    const auto other = jsonOf(runTool({"xmlconfig", "--json", "-q", schema, corpusPath("ifcxml/IFC4x1_RC3.xml")}));
+    EXPECT_EQ(other["attributes"].size(), 0u);
+    ASSERT_EQ(other["softAssertions"].size(), 1u);
+    EXPECT_EQ(other["softAssertions"][0]["message"], "Illegal ifc version");
+    EXPECT_EQ(runTool({"xmlconfig", "-q", schema, corpusPath("ifcxml/IFC4x1_RC3.xml")}).status, 1);
+}
+
+} // namespace
