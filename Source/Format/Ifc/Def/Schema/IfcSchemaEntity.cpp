@@ -138,7 +138,7 @@ Entity::Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, s
                     const std::size_t nameAt = forAt + 5;
                     const std::size_t semicolon = line.find(';', nameAt);
                     inverseAttributes.emplace_back(
-                        *this, nameBefore(line, 0, colon), line.substr(typeAt, forAt > typeAt ? forAt - typeAt : 0),
+                        *this, nameBefore(line, at, colon), line.substr(typeAt, forAt > typeAt ? forAt - typeAt : 0),
                         line.substr(nameAt, semicolon == std::string::npos ? std::string::npos : semicolon - nameAt));
                 }
             } else if (inverseState == eBefore && line.find("INVERSE") != std::string::npos) {
@@ -211,7 +211,8 @@ void Entity::vUpdate(Schema& schema) {
         bool ring = false;
         for (const Entity* up = supertype; up && !ring; up = up->pSupertype)
             ring = up == this;
-        QEL_SOFT_ASSERT(!ring, "Supertype cycle", "qel::ifc::def::schema::Entity::vUpdate");
+        if (ring)
+            QEL_SOFT_FAIL("Supertype cycle: " + name, "qel::ifc::def::schema::Entity::vUpdate");
         pSupertype = ring ? nullptr : supertype;
     }
 
@@ -225,7 +226,8 @@ void Entity::vUpdate(Schema& schema) {
             continue;
         seen.clear();
         const bool ring = reachesThroughSubtypes(subtype, this, seen);
-        QEL_SOFT_ASSERT(!ring, "Subtype cycle", "qel::ifc::def::schema::Entity::vUpdate");
+        if (ring)
+            QEL_SOFT_FAIL("Subtype cycle: " + name + " lists " + subtype->name, "qel::ifc::def::schema::Entity::vUpdate");
         if (!ring)
             subtypes.push_back(subtype);
     }

@@ -33,7 +33,8 @@ public:
 
     /// Links supertype, subtypes and attribute types, resolves derived attributes and parses the domain
     /// rules. Names that do not resolve report "Entity not found"; a supertype or subtype link that would
-    /// close a ring reports "Supertype cycle" or "Subtype cycle" and is left out.
+    /// close a ring reports "Supertype cycle: <entity>" or "Subtype cycle: <entity> lists <subtype>" and
+    /// is left out.
     void vUpdate(Schema& schema) override;
     /// Resolves every inverse attribute, in declaration order.
     void vUpdateInverse(Schema& schema);

@@ -57,7 +57,7 @@ void Type::vUpdate(Schema& schema) {
                  step = static_cast<const Type*>(step)->pUnderlying) {
                 if (step == this) {
                     boCycle_ = true;
-                    QEL_SOFT_FAIL("Type cycle", "qel::ifc::def::schema::Type::vUpdate");
+                    QEL_SOFT_FAIL("Type cycle: " + name, "qel::ifc::def::schema::Type::vUpdate");
                     break;
                 }
             }

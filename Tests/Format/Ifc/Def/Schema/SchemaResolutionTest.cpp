@@ -294,10 +294,16 @@ TEST(SchemaResolution, RingsInTheEntityGraphAreBrokenOnce) {
         qel::assert::ScopedAssertCapture capture;
         const auto schema = ifctest::loadSchema(std::string("SCHEMA S;\n") + selects + c.entities);
         ASSERT_TRUE(schema);
+        // Which link of a ring is left out depends on the order of resolution; the report names it.
         std::vector<std::string> reports;
-        for (const auto& record : capture.records())
-            if (record.message.find("cycle") != std::string::npos)
-                reports.push_back(record.message + " @ " + record.function);
+        for (const auto& record : capture.records()) {
+            const std::size_t colon = record.message.find(": ");
+            if (record.message.find("cycle") == std::string::npos || colon == std::string::npos)
+                continue;
+            reports.push_back(record.message.substr(0, colon) + " @ " + record.function);
+            const std::string named = record.message.substr(colon + 2, record.message.find(' ', colon + 2) - colon - 2);
+            EXPECT_TRUE(ifctest::objectAs<Entity>(*schema, named)) << record.message;
+        }
         EXPECT_EQ(reports, c.reports);
 
         std::vector<const Entity*> entities;

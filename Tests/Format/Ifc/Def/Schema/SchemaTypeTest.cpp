@@ -307,8 +307,13 @@ TEST(SchemaType, CyclesOfDefinedTypesAreBrokenOnce) {
                  at = static_cast<const Type*>(at)->pUnderlying)
                 ASSERT_LT(++steps, 10u);
         }
-        const std::vector<std::string> expected(c.cycleReports, "Type cycle @ qel::ifc::def::schema::Type::vUpdate");
-        EXPECT_EQ(messages(capture), expected);
+        const auto reports = capture.records();
+        ASSERT_EQ(reports.size(), c.cycleReports);
+        for (const auto& record : reports) {
+            EXPECT_EQ(record.function, "qel::ifc::def::schema::Type::vUpdate");
+            ASSERT_EQ(record.message.rfind("Type cycle: ", 0), 0u) << record.message;
+            EXPECT_TRUE(ifctest::objectAs<Type>(*schema, record.message.substr(12))) << record.message;
+        }
     }
 }
 
