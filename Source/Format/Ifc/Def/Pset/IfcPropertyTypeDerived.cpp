@@ -179,11 +179,15 @@ void TypePropertyListValue::vExport(qel::xml::Element& parent, const xml::ExtraE
         auto item = kind.ElementNodeAppend("ListValue");
         value.vExportCommon(item, info);
     }
-    // Reading takes the list type from the last value, so writing it again when that value already
-    // carries it would add one value on every round trip.
+    // Reading turns the list type's own element into one more value and takes the list type from it:
+    // writing it again when the last value already carries it would add one value on every round trip,
+    // and writing it unlike a value would change the text of the next export.
     if (listType.empty() || (!listValues.empty() && listValues.back().dataType == listType))
         return;
-    dataTypeElementAppend(kind, "ListValue", listType);
+    TypePropertyValue typeOnly;
+    typeOnly.dataType = listType;
+    auto item = kind.ElementNodeAppend("ListValue");
+    typeOnly.vExportCommon(item, info);
 }
 
 TypeComplexProperty::TypeComplexProperty(const qel::xml::const_Element& element, xml::XmlSetErrors& errors,

@@ -70,8 +70,9 @@ public:
     std::string sEntityName() const override;
     /// The data type check of every value; true when all passed.
     bool checkForErrors(const qel::ifc::def::schema::Schema& schema, xml::XmlSetErrors& errors) const override;
-    /// Writes one "ListValue" with "DataType" per value, then one for `listType` unless the last value
-    /// already carries that type (so that a list read back from its export is written the same).
+    /// Writes one "ListValue" with "DataType" per value, then one for `listType`, written like a value,
+    /// unless the last value already carries that type (so that a list read back from its export is
+    /// written the same).
     void vExport(qel::xml::Element& parent, const xml::ExtraExportInfo* info) const override;
 
     std::string listType;

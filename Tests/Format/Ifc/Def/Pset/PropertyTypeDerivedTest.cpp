@@ -223,7 +223,8 @@ TEST_F(DerivedKinds, ListReadingAndCheck) {
 }
 
 // Writing the list type after the values as a value of its own would make a list that is read back
-// from its export one value longer on every round trip; it is written only when it adds something.
+// from its export one value longer on every round trip; it is written only when it adds something, and
+// then like a value.
 TEST_F(DerivedKinds, ListExportIsStableAcrossRoundTrips) {
     struct Case {
         const char* name;
@@ -257,7 +258,7 @@ TEST_F(DerivedKinds, ListExportIsStableAcrossRoundTrips) {
     pset::TypePropertyListValue typeOnly;
     typeOnly.listType = "IfcLabel";
     EXPECT_EQ(exported(typeOnly, &info),
-              R"(<PropertyType><TypePropertyListValue><ListValue><DataType type="IfcLabel"/></ListValue></TypePropertyListValue></PropertyType>)");
+              R"(<PropertyType><TypePropertyListValue><ListValue><DataType type="IfcLabel" basetype="STRING"/></ListValue></TypePropertyListValue></PropertyType>)");
 }
 
 TEST_F(DerivedKinds, ComplexPropertyNestsDefinitionsAndWritesNothing) {
