@@ -7,15 +7,37 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
 #include "Platform/QelText.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace qel::ifc::def {
 
 SchemaPropertySetDefinitions::SchemaPropertySetDefinitions() = default;
 SchemaPropertySetDefinitions::~SchemaPropertySetDefinitions() = default;
-SchemaPropertySetDefinitions::SchemaPropertySetDefinitions(SchemaPropertySetDefinitions&&) noexcept = default;
-SchemaPropertySetDefinitions&
-SchemaPropertySetDefinitions::operator=(SchemaPropertySetDefinitions&&) noexcept = default;
+
+// The index points into the nodes of setsByName, which a move hands over as they are; the source is
+// left without index, so that sets added to it later are indexed afresh.
+SchemaPropertySetDefinitions::SchemaPropertySetDefinitions(SchemaPropertySetDefinitions&& other) noexcept
+    : setsByName(std::move(other.setsByName)), defsByIfdguid(std::move(other.defsByIfdguid)),
+      byClassHash_(std::move(other.byClassHash_)), unbound_(std::move(other.unbound_)), indexed_(other.indexed_) {
+    other.byClassHash_.clear();
+    other.unbound_.clear();
+    other.indexed_ = 0;
+}
+
+SchemaPropertySetDefinitions& SchemaPropertySetDefinitions::operator=(SchemaPropertySetDefinitions&& other) noexcept {
+    if (this != &other) {
+        setsByName = std::move(other.setsByName);
+        defsByIfdguid = std::move(other.defsByIfdguid);
+        byClassHash_ = std::move(other.byClassHash_);
+        unbound_ = std::move(other.unbound_);
+        indexed_ = other.indexed_;
+        other.byClassHash_.clear();
+        other.unbound_.clear();
+        other.indexed_ = 0;
+    }
+    return *this;
+}
 
 namespace {
 
@@ -35,6 +57,7 @@ bool SchemaPropertySetDefinitions::xmlSetAdd(const schema::Schema& schema, std::
     if (!inserted)
         return true;
     it->second = std::move(taken);
+    vIndexAdd(*it);
     const xml::SetDef& added = *it->second;
     // Only the two standard kinds contribute identifiers; a host's own set class adds none.
     if (typeid(added) == typeid(pset::PropertySetDef))
@@ -54,21 +77,66 @@ const xml::Def* SchemaPropertySetDefinitions::getXmlDefFromIfd(const qel::Guid& 
     return it == defsByIfdguid.end() ? nullptr : it->second;
 }
 
+namespace {
+
+bool appliesTo(const xml::SetDef& set, const schema::Entity& entity) {
+    for (const auto& applicable : set.applicableClasses)
+        if (applicable.classNameHash == entity.nameHash && applicable.className == entity.name)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void SchemaPropertySetDefinitions::vIndexAdd(const Entry& entry) {
+    auto byKey = [](const Entry* a, const Entry* b) { return a->first < b->first; };
+    auto insertSorted = [&](std::vector<const Entry*>& list) {
+        list.insert(std::upper_bound(list.begin(), list.end(), &entry, byKey), &entry);
+    };
+    const xml::SetDef& set = *entry.second;
+    if (set.applicableClasses.empty())
+        insertSorted(unbound_);
+    for (std::size_t i = 0; i < set.applicableClasses.size(); ++i) {
+        const std::uint32_t hash = set.applicableClasses[i].classNameHash;
+        bool seen = false;
+        for (std::size_t j = 0; j < i && !seen; ++j)
+            seen = set.applicableClasses[j].classNameHash == hash;
+        if (!seen)
+            insertSorted(byClassHash_[hash]);
+    }
+    ++indexed_;
+}
+
+void SchemaPropertySetDefinitions::vMatchesAppend(const schema::Entity& entity, bool withUnbound,
+                                                  std::vector<const xml::SetDef*>& out) const {
+    if (indexed_ != setsByName.size()) {
+        for (const auto& [key, set] : setsByName)
+            if (set->applicableClasses.empty() ? withUnbound : appliesTo(*set, entity))
+                out.push_back(set.get());
+        return;
+    }
+    static const std::vector<const Entry*> none;
+    const auto found = byClassHash_.find(entity.nameHash);
+    const auto& candidates = found == byClassHash_.end() ? none : found->second;
+    const auto& unbound = withUnbound ? unbound_ : none;
+    // Both lists are in key order: merge them, keeping the candidates whose class really matches.
+    auto c = candidates.begin();
+    auto u = unbound.begin();
+    while (c != candidates.end() || u != unbound.end()) {
+        if (u != unbound.end() && (c == candidates.end() || (*u)->first < (*c)->first)) {
+            out.push_back((*u++)->second.get());
+            continue;
+        }
+        if (appliesTo(*(*c)->second, entity))
+            out.push_back((*c)->second.get());
+        ++c;
+    }
+}
+
 std::vector<const xml::SetDef*> SchemaPropertySetDefinitions::getXmlSetsToEntity(const schema::Entity& entity,
                                                                                   bool withUnbound) const {
     std::vector<const xml::SetDef*> result;
-    for (const auto& [key, set] : setsByName) {
-        if (set->applicableClasses.empty()) {
-            if (withUnbound)
-                result.push_back(set.get());
-            continue;
-        }
-        for (const auto& applicable : set->applicableClasses)
-            if (applicable.classNameHash == entity.nameHash && applicable.className == entity.name) {
-                result.push_back(set.get());
-                break;
-            }
-    }
+    vMatchesAppend(entity, withUnbound, result);
     return result;
 }
 
@@ -80,10 +148,8 @@ std::vector<const xml::SetDef*> SchemaPropertySetDefinitions::getXmlSetsAllToEnt
     for (const schema::Entity* e = &entity; e; e = e->pSupertype)
         chain.push_back(e);
     std::vector<const xml::SetDef*> result;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        auto level = getXmlSetsToEntity(**it, withUnbound && it == chain.rbegin());
-        result.insert(result.end(), level.begin(), level.end());
-    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        vMatchesAppend(**it, withUnbound && it == chain.rbegin(), result);
     return result;
 }
 

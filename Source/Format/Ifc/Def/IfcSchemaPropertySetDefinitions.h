@@ -3,11 +3,14 @@
 #include "Platform/IfcSchemaPsetExport.h"
 #include "Platform/QelGuid.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qel::ifc::def {
@@ -54,6 +57,20 @@ public:
     std::map<std::string, std::unique_ptr<xml::SetDef>, std::less<>> setsByName;
     /// Identifier -> the first definition met with it.
     std::map<qel::Guid, const xml::Def*> defsByIfdguid;
+
+private:
+    using Entry = std::map<std::string, std::unique_ptr<xml::SetDef>, std::less<>>::value_type;
+
+    // The sets that xmlSetAdd took, by the hash of each of their class names and, apart, those without
+    // classes; every list in key order. A query then looks at its few candidates instead of walking
+    // every set. The index is used only while it covers as many sets as setsByName holds, so that a
+    // host changing setsByName directly still gets the walk.
+    void vIndexAdd(const Entry& entry);
+    void vMatchesAppend(const schema::Entity& entity, bool withUnbound, std::vector<const xml::SetDef*>& out) const;
+
+    std::unordered_map<std::uint32_t, std::vector<const Entry*>> byClassHash_;
+    std::vector<const Entry*> unbound_;
+    std::size_t indexed_ = 0;
 };
 
 } // namespace qel::ifc::def
