@@ -329,3 +329,47 @@ TEST(SchemaFrame, RandomBytesNeverCrash) {
         }
     }
 }
+
+TEST(SchemaFrame, FunctionAndRuleBodies) {
+    struct Case {
+        const char* name;
+        bool isRule;
+        const char* head;
+        const char* body;
+        const char* objectName;
+        Names lines;
+        const char* lastLine;
+    };
+    const Case cases[] = {
+        {"empty line skipped, closing line kept", false, "FUNCTION IfcDotProduct",
+         "\t(Arg1, Arg2 : IfcDirection)\n\t: REAL;\n\n\tLOCAL\n\tEND_LOCAL;\n\tRETURN (0.);\nEND_FUNCTION;\nnext\n",
+         "IfcDotProduct", {"\t(Arg1, Arg2 : IfcDirection)", "\t: REAL;", "\tLOCAL", "\tEND_LOCAL;", "\tRETURN (0.);"},
+         "END_FUNCTION;"},
+        {"other END_ words do not end a function", false, "FUNCTION F : BOOLEAN;",
+         "IF X THEN\nEND_IF;\nREPEAT i := 1 TO 2;\nEND_REPEAT;\n  \nEND_FUNCTION;\n", "F",
+         {"IF X THEN", "END_IF;", "REPEAT i := 1 TO 2;", "END_REPEAT;", "  "}, "END_FUNCTION;"},
+        {"end of stream keeps every line", false, "FUNCTION G", "a\nb", "G", {"a", "b"}, "b"},
+        {"FOR list stays in the lines", true, "RULE IfcSingleProjectInstance FOR",
+         "\t(IfcProject);\nWHERE\n\tWR1 : SIZEOF(IfcProject) <= 1;\nEND_RULE;\n", "IfcSingleProjectInstance",
+         {"\t(IfcProject);", "WHERE", "\tWR1 : SIZEOF(IfcProject) <= 1;"}, "END_RULE;"},
+        {"END_RULE inside a remark ends a rule", true, "RULE R FOR", "(* no END_RULE here *)\nX;\nEND_RULE;\n", "R", {},
+         "(* no END_RULE here *)"},
+    };
+    const auto schema = ifctest::loadSchema("SCHEMA EMPTY;\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadLineHelper helper;
+        helper.line = c.head;
+        std::istringstream stream(c.body);
+        std::unique_ptr<ObjectBase> object;
+        if (c.isRule)
+            object = std::make_unique<Rule>(*schema, helper, helper.line.find("RULE"), stream);
+        else
+            object = std::make_unique<Function>(*schema, helper, helper.line.find("FUNCTION"), stream);
+        EXPECT_EQ(object->name, c.objectName);
+        EXPECT_EQ(object->objectType, c.isRule ? ObjectBase::eRule : ObjectBase::eFunction);
+        const Names& lines = c.isRule ? static_cast<Rule&>(*object).lines : static_cast<Function&>(*object).lines;
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(helper.line, c.lastLine);
+    }
+}
