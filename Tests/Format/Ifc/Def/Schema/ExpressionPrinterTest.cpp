@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -68,6 +69,74 @@ TEST(ExpressionPrinter, PrintsMinimalParenthesesAndReadsBackToTheSameTree) {
         ASSERT_EQ(again.error, "");
         ASSERT_EQ(again.rules.size(), 1u);
         EXPECT_EQ(dumpExpression(*again.rules[0].expression), dumpExpression(*first.rules[0].expression));
+    }
+}
+
+// Random expressions with every compound operand in parentheses, so that the text fixes the tree; the
+// printer drops the parentheses it can, and the result must parse to the same tree.
+class RandomExpression {
+public:
+    explicit RandomExpression(unsigned seed) : rng_(seed) {}
+
+    std::string operand(int depth) {
+        const std::string e = expression(depth);
+        return depth <= 0 && pick(2) ? e : "(" + e + ")";
+    }
+
+    std::string expression(int depth) {
+        if (depth <= 0)
+            return atom();
+        static const char* const binaryOps[] = {"+",   "-",  "*",  "/",  "AND", "OR", "||", "XOR", "MOD", "**",
+                                                "=",   "<>", "<",  ">",  "<=",  ">=", ":=:", ":<>:", "IN"};
+        switch (pick(8)) {
+        case 0:
+        case 1:
+        case 2: return operand(depth - 1) + " " + binaryOps[pick(19)] + " " + operand(depth - 1);
+        case 3: return std::string(pick(2) ? "-" : "NOT ") + operand(depth - 1);
+        case 4: return "f(" + expression(depth - 1) + ", " + expression(depth - 1) + ")";
+        case 5: return "[" + expression(depth - 1) + ", " + expression(depth - 1) + " : " + operand(depth - 1) + "]";
+        case 6:
+            return "{" + operand(depth - 1) + (pick(2) ? " < " : " <= ") + operand(depth - 1) + " < " +
+                   operand(depth - 1) + "}";
+        default: return qualified(depth);
+        }
+    }
+
+private:
+    std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+
+    std::string atom() {
+        static const char* const atoms[] = {"x", "SELF", "?", "1", "2.5", "'s'", "TRUE", "UNKNOWN",
+                                            "IfcWallTypeEnum.STANDARD", "f()", "IfcDirection", "[]"};
+        return atoms[pick(12)];
+    }
+
+    std::string qualified(int depth) {
+        std::string e = pick(2) ? "SELF\\IfcRoot" : "g(" + expression(depth - 1) + ")";
+        for (std::size_t n = pick(3) + 1; n > 0; --n)
+            e += pick(2) ? ".a" : "[" + operand(depth - 1) + (pick(2) ? "" : " : " + operand(depth - 1)) + "]";
+        if (pick(4) == 0)
+            e = "QUERY(e <* " + e + " | " + expression(depth - 1) + ")";
+        return e;
+    }
+
+    std::mt19937 rng_;
+};
+
+TEST(ExpressionPrinter, RandomTreesReadBackToTheSameTree) {
+    RandomExpression random(20261218);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text = random.expression(4);
+        SCOPED_TRACE(text);
+        const auto first = ifctest::parseClause("R : " + text + ";");
+        ASSERT_EQ(first.error, "");
+        ASSERT_EQ(first.rules.size(), 1u);
+        const std::string printed = ExpressionPrinter::print(*first.rules[0].expression);
+        const auto again = ifctest::parseClause("R : " + printed + ";");
+        ASSERT_EQ(again.error, "") << printed;
+        ASSERT_EQ(again.rules.size(), 1u);
+        ASSERT_EQ(dumpExpression(*again.rules[0].expression), dumpExpression(*first.rules[0].expression)) << printed;
+        ASSERT_EQ(ExpressionPrinter::print(*again.rules[0].expression), printed);
     }
 }
 
