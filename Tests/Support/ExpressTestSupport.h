@@ -70,7 +70,8 @@ struct ParsedClause {
 };
 
 /// Parses every rule of `text` as Where::parseRules does, but keeps the error message.
-inline ParsedClause parseClause(std::string_view text, const qel::ifc::def::schema::Schema& schema = tinySchema()) {
+inline ParsedClause parseClause(std::string_view text,
+                                const qel::ifc::def::schema::Schema& schema = tinySchema()) {
     ParsedClause clause;
     try {
         qel::ifc::def::schema::ExpressTokenizer tokenizer(text);

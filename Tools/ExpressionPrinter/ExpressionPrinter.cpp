@@ -12,13 +12,17 @@ int binaryLevel(BinaryOperator op) {
     case BinaryOperator::eAdd:
     case BinaryOperator::eSubtract:
     case BinaryOperator::eOr:
-    case BinaryOperator::eXor: return 2;
+    case BinaryOperator::eXor:
+        return 2;
     case BinaryOperator::eMultiply:
     case BinaryOperator::eDivide:
     case BinaryOperator::eAnd:
-    case BinaryOperator::eModulo: return 3;
-    case BinaryOperator::ePower: return 4;
-    default: return 1;
+    case BinaryOperator::eModulo:
+        return 3;
+    case BinaryOperator::ePower:
+        return 4;
+    default:
+        return 1;
     }
 }
 
@@ -46,7 +50,9 @@ std::string realText(double value) {
     return text;
 }
 
-const char* intervalText(IntervalOperator op) { return op == IntervalOperator::eLessOrEqual ? "<=" : "<"; }
+const char* intervalText(IntervalOperator op) {
+    return op == IntervalOperator::eLessOrEqual ? "<=" : "<";
+}
 
 const char* logicalText(std::int32_t value) {
     return value == 1 ? "TRUE" : value == 0 ? "FALSE" : "UNKNOWN";
@@ -54,9 +60,12 @@ const char* logicalText(std::int32_t value) {
 
 const char* unaryText(UnaryOperator op) {
     switch (op) {
-    case UnaryOperator::ePlus: return "+";
-    case UnaryOperator::eMinus: return "-";
-    case UnaryOperator::eNot: return "NOT";
+    case UnaryOperator::ePlus:
+        return "+";
+    case UnaryOperator::eMinus:
+        return "-";
+    case UnaryOperator::eNot:
+        return "NOT";
     }
     return "";
 }
@@ -156,24 +165,42 @@ public:
 
 std::string operatorText(BinaryOperator op) {
     switch (op) {
-    case BinaryOperator::eAdd: return "+";
-    case BinaryOperator::eSubtract: return "-";
-    case BinaryOperator::eMultiply: return "*";
-    case BinaryOperator::eDivide: return "/";
-    case BinaryOperator::eAnd: return "AND";
-    case BinaryOperator::eOr: return "OR";
-    case BinaryOperator::eXor: return "XOR";
-    case BinaryOperator::eModulo: return "MOD";
-    case BinaryOperator::ePower: return "**";
-    case BinaryOperator::eEqual: return "=";
-    case BinaryOperator::eNotEqual: return "<>";
-    case BinaryOperator::eInstanceEqual: return ":=:";
-    case BinaryOperator::eInstanceNotEqual: return ":<>:";
-    case BinaryOperator::eLess: return "<";
-    case BinaryOperator::eGreater: return ">";
-    case BinaryOperator::eLessOrEqual: return "<=";
-    case BinaryOperator::eGreaterOrEqual: return ">=";
-    case BinaryOperator::eIn: return "IN";
+    case BinaryOperator::eAdd:
+        return "+";
+    case BinaryOperator::eSubtract:
+        return "-";
+    case BinaryOperator::eMultiply:
+        return "*";
+    case BinaryOperator::eDivide:
+        return "/";
+    case BinaryOperator::eAnd:
+        return "AND";
+    case BinaryOperator::eOr:
+        return "OR";
+    case BinaryOperator::eXor:
+        return "XOR";
+    case BinaryOperator::eModulo:
+        return "MOD";
+    case BinaryOperator::ePower:
+        return "**";
+    case BinaryOperator::eEqual:
+        return "=";
+    case BinaryOperator::eNotEqual:
+        return "<>";
+    case BinaryOperator::eInstanceEqual:
+        return ":=:";
+    case BinaryOperator::eInstanceNotEqual:
+        return ":<>:";
+    case BinaryOperator::eLess:
+        return "<";
+    case BinaryOperator::eGreater:
+        return ">";
+    case BinaryOperator::eLessOrEqual:
+        return "<=";
+    case BinaryOperator::eGreaterOrEqual:
+        return ">=";
+    case BinaryOperator::eIn:
+        return "IN";
     }
     return "";
 }
@@ -236,11 +263,21 @@ void ExpressionPrinter::visit(const QueryExpression& e) {
     out_ += ')';
 }
 
-void ExpressionPrinter::visit(const EnumerationValueExpression& e) { out_ += e.typeName + '.' + e.valueName; }
-void ExpressionPrinter::visit(const LogicalValueExpression& e) { out_ += logicalText(e.value); }
-void ExpressionPrinter::visit(const DoubleValueExpression& e) { out_ += realText(e.value); }
-void ExpressionPrinter::visit(const IntegerValueExpression& e) { out_ += std::to_string(e.value); }
-void ExpressionPrinter::visit(const StringValueExpression& e) { out_ += '\'' + e.value + '\''; }
+void ExpressionPrinter::visit(const EnumerationValueExpression& e) {
+    out_ += e.typeName + '.' + e.valueName;
+}
+void ExpressionPrinter::visit(const LogicalValueExpression& e) {
+    out_ += logicalText(e.value);
+}
+void ExpressionPrinter::visit(const DoubleValueExpression& e) {
+    out_ += realText(e.value);
+}
+void ExpressionPrinter::visit(const IntegerValueExpression& e) {
+    out_ += std::to_string(e.value);
+}
+void ExpressionPrinter::visit(const StringValueExpression& e) {
+    out_ += '\'' + e.value + '\'';
+}
 
 void ExpressionPrinter::visit(const RepetitionExpression& e) {
     child(e.element.get(), 1);

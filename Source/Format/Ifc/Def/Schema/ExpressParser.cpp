@@ -15,37 +15,58 @@ using K = ExpressTokenKind;
 
 std::optional<BinaryOperator> relationalOperator(K kind) noexcept {
     switch (kind) {
-    case K::LESS: return BinaryOperator::eLess;
-    case K::GREATER: return BinaryOperator::eGreater;
-    case K::LESS_OR_EQUAL: return BinaryOperator::eLessOrEqual;
-    case K::GREATER_OR_EQUAL: return BinaryOperator::eGreaterOrEqual;
-    case K::NOT_EQUAL: return BinaryOperator::eNotEqual;
-    case K::EQUAL: return BinaryOperator::eEqual;
-    case K::SEMI_NOT_EQUAL: return BinaryOperator::eInstanceNotEqual;
-    case K::SEMI_EQUAL: return BinaryOperator::eInstanceEqual;
-    case K::IN: return BinaryOperator::eIn;
-    default: return std::nullopt;
+    case K::LESS:
+        return BinaryOperator::eLess;
+    case K::GREATER:
+        return BinaryOperator::eGreater;
+    case K::LESS_OR_EQUAL:
+        return BinaryOperator::eLessOrEqual;
+    case K::GREATER_OR_EQUAL:
+        return BinaryOperator::eGreaterOrEqual;
+    case K::NOT_EQUAL:
+        return BinaryOperator::eNotEqual;
+    case K::EQUAL:
+        return BinaryOperator::eEqual;
+    case K::SEMI_NOT_EQUAL:
+        return BinaryOperator::eInstanceNotEqual;
+    case K::SEMI_EQUAL:
+        return BinaryOperator::eInstanceEqual;
+    case K::IN:
+        return BinaryOperator::eIn;
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<BinaryOperator> addingOperator(K kind) noexcept {
     switch (kind) {
-    case K::ADD: return BinaryOperator::eAdd;
-    case K::SUBTRACT: return BinaryOperator::eSubtract;
-    case K::OR: return BinaryOperator::eOr;
-    case K::XOR: return BinaryOperator::eXor;
-    default: return std::nullopt;
+    case K::ADD:
+        return BinaryOperator::eAdd;
+    case K::SUBTRACT:
+        return BinaryOperator::eSubtract;
+    case K::OR:
+        return BinaryOperator::eOr;
+    case K::XOR:
+        return BinaryOperator::eXor;
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<BinaryOperator> multiplyingOperator(K kind) noexcept {
     switch (kind) {
-    case K::ASTERISK: return BinaryOperator::eMultiply;
-    case K::SLASH: return BinaryOperator::eDivide;
-    case K::MOD: return BinaryOperator::eModulo;
-    case K::AND: return BinaryOperator::eAnd;
-    case K::OR_SIGN: return BinaryOperator::eOr;
-    default: return std::nullopt;
+    case K::ASTERISK:
+        return BinaryOperator::eMultiply;
+    case K::SLASH:
+        return BinaryOperator::eDivide;
+    case K::MOD:
+        return BinaryOperator::eModulo;
+    case K::AND:
+        return BinaryOperator::eAnd;
+    case K::OR_SIGN:
+        return BinaryOperator::eOr;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -84,7 +105,8 @@ std::string_view ExpressParser::expect(ExpressTokenKind kind) {
 
 void ExpressParser::report(std::string_view message) const {
     const ExpressToken& at = peek();
-    throw SyntaxError(std::string(message) + " at " + std::to_string(at.line) + ":" + std::to_string(at.column));
+    throw SyntaxError(std::string(message) + " at " + std::to_string(at.line) + ":" +
+                      std::to_string(at.column));
 }
 
 void ExpressParser::reportTooDeep() const {
@@ -154,26 +176,41 @@ ExpressionPtr ExpressParser::simpleFactor() {
     Nesting nesting(*this);
     deeper();
     switch (peek().kind) {
-    case K::LEFT_BRACKET: take(); return aggregateInitializer();
-    case K::IDENTIFIER: return identifierFactor();
-    case K::LEFT_BRACE: take(); return interval();
-    case K::QUERY: take(); return query();
+    case K::LEFT_BRACKET:
+        take();
+        return aggregateInitializer();
+    case K::IDENTIFIER:
+        return identifierFactor();
+    case K::LEFT_BRACE:
+        take();
+        return interval();
+    case K::QUERY:
+        take();
+        return query();
     case K::LEFT_PAREN: {
         take();
         ExpressionPtr inner = expression();
         expect(K::RIGHT_PAREN);
         return inner;
     }
-    case K::ADD: take(); return std::make_unique<UnaryExpression>(UnaryOperator::ePlus, simpleFactor());
-    case K::SUBTRACT: take(); return std::make_unique<UnaryExpression>(UnaryOperator::eMinus, simpleFactor());
-    case K::NOT: take(); return std::make_unique<UnaryExpression>(UnaryOperator::eNot, simpleFactor());
+    case K::ADD:
+        take();
+        return std::make_unique<UnaryExpression>(UnaryOperator::ePlus, simpleFactor());
+    case K::SUBTRACT:
+        take();
+        return std::make_unique<UnaryExpression>(UnaryOperator::eMinus, simpleFactor());
+    case K::NOT:
+        take();
+        return std::make_unique<UnaryExpression>(UnaryOperator::eNot, simpleFactor());
     case K::TRUE:
     case K::FALSE:
     case K::UNKNOWN:
     case K::INTEGER_LITERAL:
     case K::REAL_LITERAL:
-    case K::STRING_LITERAL: return literal();
-    default: return qualifiedPrimary();
+    case K::STRING_LITERAL:
+        return literal();
+    default:
+        return qualifiedPrimary();
     }
 }
 
@@ -198,12 +235,18 @@ ExpressionPtr ExpressParser::identifierFactor() {
 ExpressionPtr ExpressParser::literal() {
     const ExpressToken& token = take();
     switch (token.kind) {
-    case K::TRUE: return std::make_unique<LogicalValueExpression>(1);
-    case K::FALSE: return std::make_unique<LogicalValueExpression>(0);
-    case K::UNKNOWN: return std::make_unique<LogicalValueExpression>(-1);
-    case K::INTEGER_LITERAL: return std::make_unique<IntegerValueExpression>(std::get<std::int64_t>(token.value));
-    case K::REAL_LITERAL: return std::make_unique<DoubleValueExpression>(std::get<double>(token.value));
-    default: return std::make_unique<StringValueExpression>(std::string(token.text()));
+    case K::TRUE:
+        return std::make_unique<LogicalValueExpression>(1);
+    case K::FALSE:
+        return std::make_unique<LogicalValueExpression>(0);
+    case K::UNKNOWN:
+        return std::make_unique<LogicalValueExpression>(-1);
+    case K::INTEGER_LITERAL:
+        return std::make_unique<IntegerValueExpression>(std::get<std::int64_t>(token.value));
+    case K::REAL_LITERAL:
+        return std::make_unique<DoubleValueExpression>(std::get<double>(token.value));
+    default:
+        return std::make_unique<StringValueExpression>(std::string(token.text()));
     }
 }
 
@@ -237,7 +280,8 @@ ExpressionPtr ExpressParser::interval() {
     const IntervalOperator highOp = intervalOperator();
     ExpressionPtr high = simpleExpression();
     expect(K::RIGHT_BRACE);
-    return std::make_unique<IntervalExpression>(std::move(low), lowOp, std::move(item), highOp, std::move(high));
+    return std::make_unique<IntervalExpression>(std::move(low), lowOp, std::move(item), highOp,
+                                                std::move(high));
 }
 
 // QUERY '(' IDENTIFIER '<*' simple '|' expression ')'; QUERY already taken.

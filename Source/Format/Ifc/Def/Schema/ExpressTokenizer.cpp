@@ -16,43 +16,80 @@ namespace {
 using K = ExpressTokenKind;
 
 constexpr std::array<std::string_view, 75> kKindNames = {
-    "BEGIN",          "END",
-    "CASE",           "END_CASE",
-    "IF",             "END_IF",
-    "REPEAT",         "END_REPEAT",
-    "AND",            "ARRAY",
-    "BINARY",         "BOOLEAN",
-    "ENUMERATION",    "ESCAPE",
-    "FALSE",          "FOR",
-    "FIXED",          "GENERIC",
-    "IN",             "INTEGER",
-    "LIST",           "LOCAL",
-    "LOGICAL",        "MOD",
-    "NOT",            "NUMBER",
-    "OF",             "OR",
-    "OTHERWISE",      "QUERY",
-    "REAL",           "RETURN",
-    "SELECT",         "SELF",
-    "SET",            "STRING",
-    "THEN",           "TO",
-    "TRUE",           "UNKNOWN",
-    "XOR",            "IDENTIFIER",
-    "STRING_LITERAL", "INTEGER_LITERAL",
-    "REAL_LITERAL",   "LEFT_PAREN",
-    "RIGHT_PAREN",    "LEFT_BRACKET",
-    "RIGHT_BRACKET",  "LEFT_BRACE",
-    "RIGHT_BRACE",    "COMMA",
-    "QUESTION",       "DOT",
-    "SLASH",          "BACKSLASH",
-    "ADD",            "SUBTRACT",
-    "SEMICOLON",      "SEMI_EQUAL",
-    "SEMI_NOT_EQUAL", "ASSIGN",
-    "COLON",          "POWER",
-    "ASTERISK",       "OR_SIGN",
-    "BITWISE_OR",     "GREATER_OR_EQUAL",
-    "GREATER",        "QUERY_OPERATOR",
-    "LESS_OR_EQUAL",  "NOT_EQUAL",
-    "LESS",           "EQUAL",
+    "BEGIN",
+    "END",
+    "CASE",
+    "END_CASE",
+    "IF",
+    "END_IF",
+    "REPEAT",
+    "END_REPEAT",
+    "AND",
+    "ARRAY",
+    "BINARY",
+    "BOOLEAN",
+    "ENUMERATION",
+    "ESCAPE",
+    "FALSE",
+    "FOR",
+    "FIXED",
+    "GENERIC",
+    "IN",
+    "INTEGER",
+    "LIST",
+    "LOCAL",
+    "LOGICAL",
+    "MOD",
+    "NOT",
+    "NUMBER",
+    "OF",
+    "OR",
+    "OTHERWISE",
+    "QUERY",
+    "REAL",
+    "RETURN",
+    "SELECT",
+    "SELF",
+    "SET",
+    "STRING",
+    "THEN",
+    "TO",
+    "TRUE",
+    "UNKNOWN",
+    "XOR",
+    "IDENTIFIER",
+    "STRING_LITERAL",
+    "INTEGER_LITERAL",
+    "REAL_LITERAL",
+    "LEFT_PAREN",
+    "RIGHT_PAREN",
+    "LEFT_BRACKET",
+    "RIGHT_BRACKET",
+    "LEFT_BRACE",
+    "RIGHT_BRACE",
+    "COMMA",
+    "QUESTION",
+    "DOT",
+    "SLASH",
+    "BACKSLASH",
+    "ADD",
+    "SUBTRACT",
+    "SEMICOLON",
+    "SEMI_EQUAL",
+    "SEMI_NOT_EQUAL",
+    "ASSIGN",
+    "COLON",
+    "POWER",
+    "ASTERISK",
+    "OR_SIGN",
+    "BITWISE_OR",
+    "GREATER_OR_EQUAL",
+    "GREATER",
+    "QUERY_OPERATOR",
+    "LESS_OR_EQUAL",
+    "NOT_EQUAL",
+    "LESS",
+    "EQUAL",
     "END_OF_FILE",
 };
 
@@ -77,24 +114,42 @@ constexpr K kX[] = {K::XOR};
 
 std::span<const K> reservedStartingWith(char upper) noexcept {
     switch (upper) {
-    case 'A': return kA;
-    case 'B': return kB;
-    case 'C': return kC;
-    case 'E': return kE;
-    case 'F': return kF;
-    case 'G': return kG;
-    case 'I': return kI;
-    case 'L': return kL;
-    case 'M': return kM;
-    case 'N': return kN;
-    case 'O': return kO;
-    case 'Q': return kQ;
-    case 'R': return kR;
-    case 'S': return kS;
-    case 'T': return kT;
-    case 'U': return kU;
-    case 'X': return kX;
-    default: return {};
+    case 'A':
+        return kA;
+    case 'B':
+        return kB;
+    case 'C':
+        return kC;
+    case 'E':
+        return kE;
+    case 'F':
+        return kF;
+    case 'G':
+        return kG;
+    case 'I':
+        return kI;
+    case 'L':
+        return kL;
+    case 'M':
+        return kM;
+    case 'N':
+        return kN;
+    case 'O':
+        return kO;
+    case 'Q':
+        return kQ;
+    case 'R':
+        return kR;
+    case 'S':
+        return kS;
+    case 'T':
+        return kT;
+    case 'U':
+        return kU;
+    case 'X':
+        return kX;
+    default:
+        return {};
     }
 }
 
@@ -114,9 +169,15 @@ ExpressTokenKind wordKind(std::string_view word) noexcept {
     return K::IDENTIFIER;
 }
 
-constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-constexpr bool isLetter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool isWordChar(char c) noexcept { return isLetter(c) || isDigit(c) || c == '_'; }
+constexpr bool isDigit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
+constexpr bool isLetter(char c) noexcept {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool isWordChar(char c) noexcept {
+    return isLetter(c) || isDigit(c) || c == '_';
+}
 
 } // namespace
 
@@ -156,11 +217,15 @@ ExpressToken ExpressTokenizer::getToken() {
     for (;;) {
         const char c = advance();
         switch (c) {
-        case '\0': return make(K::END_OF_FILE);
+        case '\0':
+            return make(K::END_OF_FILE);
         case '\t':
         case '\r':
-        case ' ': continue;
-        case '\n': newLine(); continue;
+        case ' ':
+            continue;
+        case '\n':
+            newLine();
+            continue;
         case '(':
             if (match('*')) {
                 skipEmbeddedRemark();
@@ -173,8 +238,10 @@ ExpressToken ExpressTokenizer::getToken() {
                 continue;
             }
             return make(K::SUBTRACT);
-        case '\'': return stringLiteral();
-        case '*': return make(match('*') ? K::POWER : K::ASTERISK);
+        case '\'':
+            return stringLiteral();
+        case '*':
+            return make(match('*') ? K::POWER : K::ASTERISK);
         case ':':
             if (match('='))
                 return make(match(':') ? K::SEMI_EQUAL : K::ASSIGN);
@@ -194,28 +261,43 @@ ExpressToken ExpressTokenizer::getToken() {
             if (match('='))
                 return make(K::LESS_OR_EQUAL);
             return make(match('>') ? K::NOT_EQUAL : K::LESS);
-        case '>': return make(match('=') ? K::GREATER_OR_EQUAL : K::GREATER);
-        case '|': return make(match('|') ? K::OR_SIGN : K::BITWISE_OR);
-        case ')': return make(K::RIGHT_PAREN);
-        case '[': return make(K::LEFT_BRACKET);
-        case ']': return make(K::RIGHT_BRACKET);
-        case '{': return make(K::LEFT_BRACE);
-        case '}': return make(K::RIGHT_BRACE);
-        case ',': return make(K::COMMA);
-        case '?': return make(K::QUESTION);
-        case '.': return make(K::DOT);
-        case '/': return make(K::SLASH);
-        case '\\': return make(K::BACKSLASH);
-        case '+': return make(K::ADD);
-        case ';': return make(K::SEMICOLON);
-        case '=': return make(K::EQUAL);
+        case '>':
+            return make(match('=') ? K::GREATER_OR_EQUAL : K::GREATER);
+        case '|':
+            return make(match('|') ? K::OR_SIGN : K::BITWISE_OR);
+        case ')':
+            return make(K::RIGHT_PAREN);
+        case '[':
+            return make(K::LEFT_BRACKET);
+        case ']':
+            return make(K::RIGHT_BRACKET);
+        case '{':
+            return make(K::LEFT_BRACE);
+        case '}':
+            return make(K::RIGHT_BRACE);
+        case ',':
+            return make(K::COMMA);
+        case '?':
+            return make(K::QUESTION);
+        case '.':
+            return make(K::DOT);
+        case '/':
+            return make(K::SLASH);
+        case '\\':
+            return make(K::BACKSLASH);
+        case '+':
+            return make(K::ADD);
+        case ';':
+            return make(K::SEMICOLON);
+        case '=':
+            return make(K::EQUAL);
         default:
             if (isLetter(c))
                 return word();
             if (isDigit(c))
                 return number();
-            throw ExpressParser::SyntaxError(std::string("ExpressTokenizer didn't expect the character ") + c +
-                                             " here...");
+            throw ExpressParser::SyntaxError(std::string("ExpressTokenizer didn't expect the character ") +
+                                             c + " here...");
         }
     }
 }
@@ -276,8 +358,9 @@ ExpressToken ExpressTokenizer::stringLiteral() {
         if (c == '\'')
             return make(K::STRING_LITERAL, text_.substr(start, next_ - 1 - start));
         if (c == '\0')
-            throw ExpressParser::SyntaxError("ExpressTokenizer found no closing quote for the string literal at " +
-                                             std::to_string(line) + ":" + std::to_string(column));
+            throw ExpressParser::SyntaxError(
+                "ExpressTokenizer found no closing quote for the string literal at " + std::to_string(line) +
+                ":" + std::to_string(column));
     }
 }
 

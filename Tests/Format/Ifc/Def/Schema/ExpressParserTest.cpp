@@ -217,7 +217,8 @@ TEST(ExpressParser, NestingBeyondTheLimitIsASyntaxError) {
         SCOPED_TRACE(shape.name);
         const auto deep = parseClause("WR1 : " + shape.make(20000) + ";");
         EXPECT_TRUE(deep.rules.empty());
-        EXPECT_NE(deep.error.find("Expression nested deeper than 256 levels at 1:"), std::string::npos) << deep.error;
+        EXPECT_NE(deep.error.find("Expression nested deeper than 256 levels at 1:"), std::string::npos)
+            << deep.error;
         const auto fits = parseClause("WR1 : " + shape.make(60) + ";");
         EXPECT_EQ(fits.error, "");
         EXPECT_EQ(fits.rules.size(), 1u);
@@ -225,7 +226,8 @@ TEST(ExpressParser, NestingBeyondTheLimitIsASyntaxError) {
 }
 
 TEST(ExpressParser, NestingLimitMessageNamesThePosition) {
-    EXPECT_EQ(parseClause("WR1 : " + repeat("(", 300) + "x;").error, "Expression nested deeper than 256 levels at 1:264");
+    EXPECT_EQ(parseClause("WR1 : " + repeat("(", 300) + "x;").error,
+              "Expression nested deeper than 256 levels at 1:264");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "Format/Ifc/Def/Schema/ExpressParser.h"
 #include "Format/Ifc/Def/Schema/ExpressTokenizer.h"
+#include "Format/Ifc/Def/Schema/ExpressParser.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,8 @@ std::string describe(const ExpressToken& token) {
 std::vector<std::string> tokens(std::string_view text) {
     ExpressTokenizer tokenizer(text);
     std::vector<std::string> out;
-    for (ExpressToken t = tokenizer.getToken(); !t.is(ExpressTokenKind::END_OF_FILE); t = tokenizer.getToken())
+    for (ExpressToken t = tokenizer.getToken(); !t.is(ExpressTokenKind::END_OF_FILE);
+         t = tokenizer.getToken())
         out.push_back(describe(t));
     return out;
 }
@@ -53,49 +54,78 @@ TEST(ExpressTokenizer, TokensWithValuesAndPositions) {
         {"word on first line", "ab", {"IDENTIFIER 'ab'@1:3"}},
         {"word on second line", "x\nab", {"IDENTIFIER 'x'@1:2", "IDENTIFIER 'ab'@2:2"}},
         {"colon then less", "a:<b", {"IDENTIFIER 'a'@1:2", "COLON@1:3", "LESS@1:4", "IDENTIFIER 'b'@1:5"}},
-        {"colon then not equal", "a:<>b", {"IDENTIFIER 'a'@1:2", "COLON@1:3", "NOT_EQUAL@1:5", "IDENTIFIER 'b'@1:6"}},
+        {"colon then not equal",
+         "a:<>b",
+         {"IDENTIFIER 'a'@1:2", "COLON@1:3", "NOT_EQUAL@1:5", "IDENTIFIER 'b'@1:6"}},
         {"instance not equal", "a:<>:b", {"IDENTIFIER 'a'@1:2", "SEMI_NOT_EQUAL@1:6", "IDENTIFIER 'b'@1:7"}},
         {"colon less at end", ":<", {"COLON@1:2", "LESS@1:3"}},
         {"colon not equal at end", ":<>", {"COLON@1:2", "NOT_EQUAL@1:4"}},
         {"instance equal and assign", ":=: :=", {"SEMI_EQUAL@1:4", "ASSIGN@1:7"}},
-        {"operators",
-         "** * || | >= > <* <= <> < = ( ) [ ] { } , ? . / \\ + - ;",
-         {"POWER@1:3",        "ASTERISK@1:5",      "OR_SIGN@1:8",       "BITWISE_OR@1:10",
-          "GREATER_OR_EQUAL@1:13", "GREATER@1:15", "QUERY_OPERATOR@1:18", "LESS_OR_EQUAL@1:21",
-          "NOT_EQUAL@1:24",   "LESS@1:26",         "EQUAL@1:28",        "LEFT_PAREN@1:30",
-          "RIGHT_PAREN@1:32", "LEFT_BRACKET@1:34", "RIGHT_BRACKET@1:36", "LEFT_BRACE@1:38",
-          "RIGHT_BRACE@1:40", "COMMA@1:42",        "QUESTION@1:44",     "DOT@1:46",
-          "SLASH@1:48",       "BACKSLASH@1:50",    "ADD@1:52",          "SUBTRACT@1:54",
-          "SEMICOLON@1:56"}},
+        {"operators", "** * || | >= > <* <= <> < = ( ) [ ] { } , ? . / \\ + - ;", {"POWER@1:3",
+                                                                                   "ASTERISK@1:5",
+                                                                                   "OR_SIGN@1:8",
+                                                                                   "BITWISE_OR@1:10",
+                                                                                   "GREATER_OR_EQUAL@1:13",
+                                                                                   "GREATER@1:15",
+                                                                                   "QUERY_OPERATOR@1:18",
+                                                                                   "LESS_OR_EQUAL@1:21",
+                                                                                   "NOT_EQUAL@1:24",
+                                                                                   "LESS@1:26",
+                                                                                   "EQUAL@1:28",
+                                                                                   "LEFT_PAREN@1:30",
+                                                                                   "RIGHT_PAREN@1:32",
+                                                                                   "LEFT_BRACKET@1:34",
+                                                                                   "RIGHT_BRACKET@1:36",
+                                                                                   "LEFT_BRACE@1:38",
+                                                                                   "RIGHT_BRACE@1:40",
+                                                                                   "COMMA@1:42",
+                                                                                   "QUESTION@1:44",
+                                                                                   "DOT@1:46",
+                                                                                   "SLASH@1:48",
+                                                                                   "BACKSLASH@1:50",
+                                                                                   "ADD@1:52",
+                                                                                   "SUBTRACT@1:54",
+                                                                                   "SEMICOLON@1:56"}},
         {"integers", "0 2147483647", {"INTEGER_LITERAL 0@1:2", "INTEGER_LITERAL 2147483647@1:13"}},
         {"real with sign in exponent then no digit",
          "1.5e+x",
          {"REAL_LITERAL 1.5@1:4", "IDENTIFIER 'e'@1:5", "ADD@1:6", "IDENTIFIER 'x'@1:7"}},
-        {"real with exponent letter then no digit", "1.5E;", {"REAL_LITERAL 1.5@1:4", "IDENTIFIER 'E'@1:5", "SEMICOLON@1:6"}},
+        {"real with exponent letter then no digit",
+         "1.5E;",
+         {"REAL_LITERAL 1.5@1:4", "IDENTIFIER 'E'@1:5", "SEMICOLON@1:6"}},
         {"real with negative exponent", "1.5E-3", {"REAL_LITERAL 0.0015@1:7"}},
         {"real without fraction digits", "2.e2 1.", {"REAL_LITERAL 200@1:5", "REAL_LITERAL 1@1:8"}},
         {"exponent only after a point", "1e5", {"INTEGER_LITERAL 1@1:2", "IDENTIFIER 'e5'@1:4"}},
         {"leading point", ".5", {"DOT@1:2", "INTEGER_LITERAL 5@1:3"}},
         {"sign is an operator", "-1", {"SUBTRACT@1:2", "INTEGER_LITERAL 1@1:3"}},
-        {"reserved words in any case", "integer String SELF Self_1",
+        {"reserved words in any case",
+         "integer String SELF Self_1",
          {"INTEGER@1:8", "STRING@1:15", "SELF@1:20", "IDENTIFIER 'Self_1'@1:27"}},
-        {"words that are not reserved", "DIV LIKE ANDOR PI END_POINT e",
+        {"words that are not reserved",
+         "DIV LIKE ANDOR PI END_POINT e",
          {"IDENTIFIER 'DIV'@1:4", "IDENTIFIER 'LIKE'@1:9", "IDENTIFIER 'ANDOR'@1:15", "IDENTIFIER 'PI'@1:18",
           "IDENTIFIER 'END_POINT'@1:28", "IDENTIFIER 'e'@1:30"}},
         {"tail remark", "a -- note\nb", {"IDENTIFIER 'a'@1:2", "IDENTIFIER 'b'@2:1"}},
         {"tail remark at the end without line feed", "a -- note", {"IDENTIFIER 'a'@1:2"}},
         {"embedded remark", "(* x *) c", {"IDENTIFIER 'c'@1:10"}},
         {"embedded remark spanning lines counts them", "(* x\n\n **)\nc", {"IDENTIFIER 'c'@4:1"}},
-        {"remarks do not nest", "(* (* *) c *)", {"IDENTIFIER 'c'@1:11", "ASTERISK@1:13", "RIGHT_PAREN@1:14"}},
+        {"remarks do not nest",
+         "(* (* *) c *)",
+         {"IDENTIFIER 'c'@1:11", "ASTERISK@1:13", "RIGHT_PAREN@1:14"}},
         {"unclosed embedded remark ends with the input", "a (* b c", {"IDENTIFIER 'a'@1:2"}},
         {"paren star close is still open", "(*) c", {}},
         {"string literal", "'IFC4.IFCWALL'", {"STRING_LITERAL 'IFC4.IFCWALL'@1:15"}},
-        {"doubled quote starts a new literal", "'a''b'", {"STRING_LITERAL 'a'@1:4", "STRING_LITERAL 'b'@1:7"}},
-        {"line feed inside a literal keeps the line", "'a\nb' c", {"STRING_LITERAL 'a\nb'@1:6", "IDENTIFIER 'c'@1:8"}},
+        {"doubled quote starts a new literal",
+         "'a''b'",
+         {"STRING_LITERAL 'a'@1:4", "STRING_LITERAL 'b'@1:7"}},
+        {"line feed inside a literal keeps the line",
+         "'a\nb' c",
+         {"STRING_LITERAL 'a\nb'@1:6", "IDENTIFIER 'c'@1:8"}},
         {"empty literal", "''", {"STRING_LITERAL ''@1:3"}},
         {"carriage returns are blanks", "a\r\nb", {"IDENTIFIER 'a'@1:2", "IDENTIFIER 'b'@2:1"}},
         {"NUL byte ends the input", std::string_view("a\0b", 3), {"IDENTIFIER 'a'@1:2"}},
-        {"group qualifier", "SELF\\IfcRoot.Name",
+        {"group qualifier",
+         "SELF\\IfcRoot.Name",
          {"SELF@1:5", "BACKSLASH@1:6", "IDENTIFIER 'IfcRoot'@1:13", "DOT@1:14", "IDENTIFIER 'Name'@1:18"}},
     };
     for (const auto& c : cases) {
@@ -163,7 +193,8 @@ TEST(ExpressTokenizer, SyntaxErrorsWithTheirMessages) {
         {"underscore cannot start a word", "_a", "ExpressTokenizer didn't expect the character _ here..."},
         {"high byte", "a \xe9", "ExpressTokenizer didn't expect the character \xe9 here..."},
         {"form feed", "\f", "ExpressTokenizer didn't expect the character \f here..."},
-        {"unclosed string", "a\n  'abc", "ExpressTokenizer found no closing quote for the string literal at 2:3"},
+        {"unclosed string", "a\n  'abc",
+         "ExpressTokenizer found no closing quote for the string literal at 2:3"},
         {"unclosed string stopped by NUL", std::string_view("'ab\0c'", 6),
          "ExpressTokenizer found no closing quote for the string literal at 1:2"},
     };
@@ -199,7 +230,8 @@ TEST(ExpressTokenizer, EveryByteValueEndsWithTokensOrSyntaxError) {
         SCOPED_TRACE(b);
         const bool startsToken = valid.find(ch) != std::string_view::npos || (ch >= '0' && ch <= '9') ||
                                  (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || b == 0;
-        for (const std::string& text : {std::string(1, ch), "a" + std::string(1, ch) + "b", std::string(1, ch) + "'"}) {
+        for (const std::string& text :
+             {std::string(1, ch), "a" + std::string(1, ch) + "b", std::string(1, ch) + "'"}) {
             try {
                 tokens(text);
             } catch (const ExpressParser::SyntaxError& e) {
@@ -207,7 +239,8 @@ TEST(ExpressTokenizer, EveryByteValueEndsWithTokensOrSyntaxError) {
                 if (startsToken)
                     EXPECT_EQ(what.rfind("ExpressTokenizer found no closing quote", 0), 0u) << what;
                 else
-                    EXPECT_EQ(what, std::string("ExpressTokenizer didn't expect the character ") + ch + " here...");
+                    EXPECT_EQ(what,
+                              std::string("ExpressTokenizer didn't expect the character ") + ch + " here...");
             }
         }
     }

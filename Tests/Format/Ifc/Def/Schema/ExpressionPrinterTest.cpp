@@ -86,19 +86,25 @@ public:
     std::string expression(int depth) {
         if (depth <= 0)
             return atom();
-        static const char* const binaryOps[] = {"+",   "-",  "*",  "/",  "AND", "OR", "||", "XOR", "MOD", "**",
-                                                "=",   "<>", "<",  ">",  "<=",  ">=", ":=:", ":<>:", "IN"};
+        static const char* const binaryOps[] = {"+", "-",  "*", "/", "AND", "OR", "||",  "XOR",  "MOD", "**",
+                                                "=", "<>", "<", ">", "<=",  ">=", ":=:", ":<>:", "IN"};
         switch (pick(8)) {
         case 0:
         case 1:
-        case 2: return operand(depth - 1) + " " + binaryOps[pick(19)] + " " + operand(depth - 1);
-        case 3: return std::string(pick(2) ? "-" : "NOT ") + operand(depth - 1);
-        case 4: return "f(" + expression(depth - 1) + ", " + expression(depth - 1) + ")";
-        case 5: return "[" + expression(depth - 1) + ", " + expression(depth - 1) + " : " + operand(depth - 1) + "]";
+        case 2:
+            return operand(depth - 1) + " " + binaryOps[pick(19)] + " " + operand(depth - 1);
+        case 3:
+            return std::string(pick(2) ? "-" : "NOT ") + operand(depth - 1);
+        case 4:
+            return "f(" + expression(depth - 1) + ", " + expression(depth - 1) + ")";
+        case 5:
+            return "[" + expression(depth - 1) + ", " + expression(depth - 1) + " : " + operand(depth - 1) +
+                   "]";
         case 6:
             return "{" + operand(depth - 1) + (pick(2) ? " < " : " <= ") + operand(depth - 1) + " < " +
                    operand(depth - 1) + "}";
-        default: return qualified(depth);
+        default:
+            return qualified(depth);
         }
     }
 
@@ -106,15 +112,17 @@ private:
     std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
 
     std::string atom() {
-        static const char* const atoms[] = {"x", "SELF", "?", "1", "2.5", "'s'", "TRUE", "UNKNOWN",
-                                            "IfcWallTypeEnum.STANDARD", "f()", "IfcDirection", "[]"};
+        static const char* const atoms[] = {
+            "x",   "SELF",         "?", "1", "2.5", "'s'", "TRUE", "UNKNOWN", "IfcWallTypeEnum.STANDARD",
+            "f()", "IfcDirection", "[]"};
         return atoms[pick(12)];
     }
 
     std::string qualified(int depth) {
         std::string e = pick(2) ? "SELF\\IfcRoot" : "g(" + expression(depth - 1) + ")";
         for (std::size_t n = pick(3) + 1; n > 0; --n)
-            e += pick(2) ? ".a" : "[" + operand(depth - 1) + (pick(2) ? "" : " : " + operand(depth - 1)) + "]";
+            e +=
+                pick(2) ? ".a" : "[" + operand(depth - 1) + (pick(2) ? "" : " : " + operand(depth - 1)) + "]";
         if (pick(4) == 0)
             e = "QUERY(e <* " + e + " | " + expression(depth - 1) + ")";
         return e;
@@ -135,7 +143,8 @@ TEST(ExpressionPrinter, RandomTreesReadBackToTheSameTree) {
         const auto again = ifctest::parseClause("R : " + printed + ";");
         ASSERT_EQ(again.error, "") << printed;
         ASSERT_EQ(again.rules.size(), 1u);
-        ASSERT_EQ(dumpExpression(*again.rules[0].expression), dumpExpression(*first.rules[0].expression)) << printed;
+        ASSERT_EQ(dumpExpression(*again.rules[0].expression), dumpExpression(*first.rules[0].expression))
+            << printed;
         ASSERT_EQ(ExpressionPrinter::print(*again.rules[0].expression), printed);
     }
 }
@@ -148,7 +157,8 @@ TEST(ExpressionPrinter, TreesBuiltByHand) {
     EXPECT_EQ(ExpressionPrinter::print(onSum), "(a + b).c");
     const UnaryExpression negated(UnaryOperator::eMinus, std::make_unique<IntegerValueExpression>(-1));
     EXPECT_EQ(ExpressionPrinter::print(negated), "- -1");
-    const BinaryExpression missing(nullptr, BinaryOperator::eAnd, std::make_unique<LogicalValueExpression>(1));
+    const BinaryExpression missing(nullptr, BinaryOperator::eAnd,
+                                   std::make_unique<LogicalValueExpression>(1));
     EXPECT_EQ(ExpressionPrinter::print(missing), "<null> AND TRUE");
     EXPECT_EQ(dumpExpression(missing), "(AND <null> TRUE)");
     EXPECT_EQ(dumpExpression(GetExpression()), "");

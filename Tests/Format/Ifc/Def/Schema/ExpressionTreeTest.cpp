@@ -31,7 +31,9 @@ public:
     void visit(const UnaryExpression&) override { calls.push_back(13); }
 };
 
-ExpressionPtr name(const char* text) { return std::make_unique<GetExpression>(text); }
+ExpressionPtr name(const char* text) {
+    return std::make_unique<GetExpression>(text);
+}
 
 TEST(ExpressionTree, AcceptReachesTheOperationOfItsOwnClassOnly) {
     std::vector<ExpressionPtr> nodes;

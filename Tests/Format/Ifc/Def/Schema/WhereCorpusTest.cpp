@@ -103,7 +103,8 @@ TEST(WhereCorpus, EveryRuleOfEveryReleaseParsesAndPrintsBackToTheSameTree) {
             if (record.function == "qel::ifc::def::schema::Where::parseRules")
                 syntaxErrors.push_back(record.message);
         const auto expected = kExpectedSyntaxErrors.find(stem);
-        EXPECT_EQ(syntaxErrors, expected == kExpectedSyntaxErrors.end() ? std::vector<std::string>{} : expected->second);
+        EXPECT_EQ(syntaxErrors,
+                  expected == kExpectedSyntaxErrors.end() ? std::vector<std::string>{} : expected->second);
 
         std::vector<std::string> parsed;
         std::size_t clauses = 0;
@@ -133,8 +134,9 @@ TEST(WhereCorpus, EveryRuleOfEveryReleaseParsesAndPrintsBackToTheSameTree) {
         EXPECT_EQ(parsed.size(), fromText.labels.size());
         EXPECT_EQ(parsed, fromText.labels);
         std::cout << stem << ": " << clauses << " WHERE clauses (" << fromText.clauses << " in the text), "
-                  << parsed.size() << " rules parsed, " << fromText.labels.size() << " labelled lines in the text, " << roundTrips << " round trips, "
-                  << syntaxErrors.size() << " syntax errors\n";
+                  << parsed.size() << " rules parsed, " << fromText.labels.size()
+                  << " labelled lines in the text, " << roundTrips << " round trips, " << syntaxErrors.size()
+                  << " syntax errors\n";
     }
 }
 

@@ -69,10 +69,21 @@ TEST(Where, CollectsTheClauseLinesAndParsesOneTreePerRule) {
          {"\tWR1 : EXISTS(END_POINT);"},
          {"WR1: (call EXISTS END_POINT)"},
          "\tWR1 : EXISTS(END_POINT);"},
-        {"input ends before END_", "\tWR1 : a;\n\tWR2 : b;", {"\tWR1 : a;", "\tWR2 : b;"}, {"WR1: a", "WR2: b"}, "\tWR2 : b;"},
-        {"carriage returns are dropped", "\tWR1 : a;\r\nEND_ENTITY;\r\n", {"\tWR1 : a;"}, {"WR1: a"}, "END_ENTITY;"},
-        {"a stray semicolon ends parsing quietly", "\tWR1 : a;\n\t; WR2 : b;\nEND_ENTITY;\n",
-         {"\tWR1 : a;", "\t; WR2 : b;"}, {"WR1: a"}, "END_ENTITY;"},
+        {"input ends before END_",
+         "\tWR1 : a;\n\tWR2 : b;",
+         {"\tWR1 : a;", "\tWR2 : b;"},
+         {"WR1: a", "WR2: b"},
+         "\tWR2 : b;"},
+        {"carriage returns are dropped",
+         "\tWR1 : a;\r\nEND_ENTITY;\r\n",
+         {"\tWR1 : a;"},
+         {"WR1: a"},
+         "END_ENTITY;"},
+        {"a stray semicolon ends parsing quietly",
+         "\tWR1 : a;\n\t; WR2 : b;\nEND_ENTITY;\n",
+         {"\tWR1 : a;", "\t; WR2 : b;"},
+         {"WR1: a"},
+         "END_ENTITY;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,18 +124,22 @@ TEST(Where, MessagesOfEveryKindOfFailure) {
         const char* message;
     } cases[] = {
         {"no rule at all", "\t-- nothing\nEND_ENTITY;\n",
-         "Got SyntaxError when parsing an express rule: Expected at least one rule in where clause at 1:2\n\nRule: "},
+         "Got SyntaxError when parsing an express rule: Expected at least one rule in where clause at "
+         "1:2\n\nRule: "},
         {"first token is no label", "\t: x;\nEND_ENTITY;\n",
          "Got SyntaxError when parsing an express rule: Expected at least one rule in where clause at 1:3\n\n"
          "Rule: \t: x;\n"},
         {"tokenizer error while the first token is read", "\t#WR1 : x;\nEND_ENTITY;\n",
-         "Got SyntaxError when parsing an express rule: ExpressTokenizer didn't expect the character # here...\n\n"
+         "Got SyntaxError when parsing an express rule: ExpressTokenizer didn't expect the character # "
+         "here...\n\n"
          "Rule: \t#WR1 : x;\n"},
         {"unclosed string", "\tWR1 : x = 'abc;\nEND_ENTITY;\n",
-         "Got SyntaxError when parsing an express rule: ExpressTokenizer found no closing quote for the string "
+         "Got SyntaxError when parsing an express rule: ExpressTokenizer found no closing quote for the "
+         "string "
          "literal at 1:13\n\nRule: \tWR1 : x = 'abc;\n"},
         {"unclosed remark", "\tWR1 : x (* open;\nEND_ENTITY;\n",
-         "Got SyntaxError when parsing an express rule: Expected token SEMICOLON but got END_OF_FILE at 2:3\n\n"
+         "Got SyntaxError when parsing an express rule: Expected token SEMICOLON but got END_OF_FILE at "
+         "2:3\n\n"
          "Rule: \tWR1 : x (* open;\n"},
     };
     for (const auto& c : cases) {
@@ -170,8 +185,9 @@ TEST(Where, DeepNestingIsASoftAssertion) {
     EXPECT_EQ(dumps(*clause.where), std::vector<std::string>{"WR1: a"});
     const auto records = capture.records();
     ASSERT_EQ(records.size(), 1u);
-    const std::string expected = "Got SyntaxError when parsing an express rule: Expression nested deeper than "
-                                 "256 levels at 2:264\n\nRule: \tWR1 : a;\n\tWR2 : (((";
+    const std::string expected =
+        "Got SyntaxError when parsing an express rule: Expression nested deeper than "
+        "256 levels at 2:264\n\nRule: \tWR1 : a;\n\tWR2 : (((";
     EXPECT_EQ(records[0].message.substr(0, expected.size()), expected);
 }
 
