@@ -227,14 +227,15 @@ ParseResult Document::loadString(std::string_view text) {
 }
 
 ParseResult Document::loadStream(std::istream& stream) {
-    std::ostringstream buffer;
-    buffer << stream.rdbuf();
-    if (stream.bad()) {
-        ParseResult failed;
-        failed.description = "the stream could not be read";
-        return failed;
+    // Read through the buffer directly: inserting rdbuf() into another stream would swallow an
+    // exception of the stream (or an allocation failure) and make it look like bad XML.
+    std::string text;
+    if (std::streambuf* buffer = stream.rdbuf()) {
+        char chunk[16384];
+        for (std::streamsize got; (got = buffer->sgetn(chunk, sizeof chunk)) > 0;)
+            text.append(chunk, static_cast<std::size_t>(got));
     }
-    return loadString(buffer.view());
+    return loadString(text);
 }
 
 ParseResult Document::loadFile(const std::filesystem::path& path) {

@@ -118,3 +118,30 @@ TEST(QelXml, BooleansFromText) {
 }
 
 } // namespace
+
+namespace {
+
+// A stream buffer that hands out a few bytes and then fails the way a broken device does.
+class ThrowingBuffer : public std::streambuf {
+protected:
+    int_type underflow() override {
+        if (served_)
+            throw std::runtime_error("device lost");
+        served_ = true;
+        setg(text_, text_, text_ + 3);
+        return traits_type::to_int_type(text_[0]);
+    }
+
+private:
+    char text_[4] = "<a>";
+    bool served_ = false;
+};
+
+TEST(QelXml, StreamFailuresReachTheCaller) {
+    ThrowingBuffer buffer;
+    std::istream in(&buffer);
+    qel::xml::Document doc;
+    EXPECT_THROW(doc.loadStream(in), std::runtime_error);
+}
+
+} // namespace
