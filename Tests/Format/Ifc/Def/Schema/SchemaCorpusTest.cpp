@@ -5,6 +5,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaRule.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaType.h"
 #include "Platform/QelAssert.h"
+#include "Platform/QelException.h"
 #include "Platform/QelText.h"
 #include "Support/Corpus.h"
 #include "Support/SchemaFixture.h"
@@ -365,3 +366,25 @@ INSTANTIATE_TEST_SUITE_P(Express, SchemaCorpus,
                          ::testing::Values("IFC2X3", "IFC4", "IFC4X1", "IFC4X2", "IFC4X3_TC1", "IFC4X3_ADD1",
                                            "IFC4X3_ADD2"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+
+TEST(SchemaCorpusCut, TruncatedAndFailingStreamsFinish) {
+    IFC_REQUIRE_CORPUS();
+    const std::string text = ifctest::readFile(ifctest::dataDir() / "express" / "IFC4.exp");
+    constexpr std::size_t cuts = 24;
+    for (std::size_t i = 1; i < cuts; ++i) {
+        const std::size_t cut = text.size() * i / cuts;
+        SCOPED_TRACE(cut);
+        qel::assert::ScopedAssertCapture capture;
+        try {
+            const auto schema = ifctest::loadSchema(text.substr(0, cut));
+            ASSERT_TRUE(schema);
+            EXPECT_EQ(schema->schemaName, "IFC4");
+            EXPECT_FALSE(schema->objects.empty());
+        } catch (const qel::exception&) {
+            // Only a cut inside an item list ends this way.
+        }
+        ifctest::FailingBuffer buffer(text, cut);
+        std::istream stream(&buffer);
+        EXPECT_THROW(ifctest::loadSchema(stream), qel::exception);
+    }
+}
