@@ -363,6 +363,43 @@ TEST(QuantitySetDef, TextsWithAnyByteSurviveAnExportAndReread) {
     EXPECT_EQ(exported(second), text);
 }
 
+TEST(QuantitySetDef, MutatedFilesReadAndExportWithoutHarm) {
+    // Random byte changes and cuts of a full set: whatever still parses is read, checked, written and
+    // read again; the second export must equal the first.
+    const auto schema = ifctest::loadSchema(kQuantitySchema);
+    std::mt19937 random(2024);
+    const std::string original = kSet;
+    int parsedCount = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = original;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i) {
+            const std::size_t at = random() % text.size();
+            if (random() % 3 == 0)
+                text.erase(at, random() % 40);
+            else
+                text[at] = static_cast<char>(random() % 256);
+        }
+        qel::xml::Document document;
+        if (!document.loadString(text).ok || !document.documentElement())
+            continue;
+        ++parsedCount;
+        XmlSetErrors errors;
+        qel::assert::ScopedAssertCapture capture;
+        const QuantitySetDef set(*document.documentElement(), errors);
+        set.checkForErrors(*schema, errors);
+        for (const auto& quantity : set.quantityDefs)
+            quantity->checkForErrors(*schema, errors);
+        const std::string first = exported(set);
+        qel::xml::Document back;
+        ASSERT_TRUE(back.loadString(first).ok) << text;
+        XmlSetErrors again;
+        const QuantitySetDef reread(*back.documentElement()->FirstElementChildGet(), again);
+        ASSERT_EQ(exported(reread), first) << text;
+    }
+    EXPECT_GT(parsedCount, 100);
+}
+
 TEST(QuantitySetDef, ManyMegabytes) {
     std::string xml = "<QtoSetDef><Name>Qto_Big</Name><QtoDefs>";
     const char* const keywords[] = {"Q_COUNT", "Q_WEIGHT", "Q_LENGTH", "Q_AREA", "Q_VOLUME", "Q_TIME"};
