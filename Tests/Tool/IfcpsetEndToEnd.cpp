@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"Version", {"--version"}, 0, "ifcpset 0.1.0\n", ""},
         StatusCase{"NoSetForEntity", {"sets", schemaFile, "--defs", psdFolder, "-q", "IfcRoot"}, 1, "", ""},
         StatusCase{"PropertyOfASet", {"property", schemaFile, "--defs", psdFolder, "Pset_WallCommon.IsExternal"},
-                   0, "IfcBoolean\n", ""},
+                   0, "IfcBoolean\n", "ifcpset: definitions: 6 errors, 1 file not usable, 3 soft assertions;"},
         StatusCase{"SetNamesIgnoreCase", {"property", schemaFile, "-d", psdFolder, "pset_wallcommon.IsExternal"}, 0,
                    "IfcBoolean\n", ""},
         StatusCase{"MemberNamesAreExact", {"property", schemaFile, "-d", psdFolder, "Pset_WallCommon.isexternal"},
@@ -270,7 +270,7 @@ TEST(Check, UnusableFilesAreReportedAndTheOthersChecked) {
 
     const auto clean = runTool({"check", schemaFile, (dir / "a" / "b" / "Pset_Ok.XML").string()});
     EXPECT_EQ(clean.status, 0) << clean.out;
-    EXPECT_EQ(clean.out, "1 files read: 1 sets accepted, 0 refused, 0 discarded as duplicates; 0 errors; "
+    EXPECT_EQ(clean.out, "1 file read: 1 set accepted, 0 refused, 0 discarded as duplicates; 0 errors; "
                          "0 soft assertions\n");
 }
 

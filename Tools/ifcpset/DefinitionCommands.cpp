@@ -203,15 +203,25 @@ Json errorsJson(const DefinitionLoad& load) {
     return list;
 }
 
-// Reports, on standard error, what a query command read beside the answer: files it could not use
-// and errors recorded (the check command lists them).
-void vLoadNoteReport(const DefinitionLoad& load, bool quiet) {
+std::string counted(std::size_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// A query command reads the definitions only to answer: what went wrong there is told in one line
+// (check lists it), the soft assertions of the other phases in full.
+void vQueryReport(const DefinitionLoad& load, const AssertionLog& log, bool quiet) {
     if (quiet)
         return;
-    for (const auto& problem : load.problems)
-        std::cerr << "ifcpset: " << problemText(problem) << '\n';
-    if (const auto records = load.recordCount())
-        std::cerr << "ifcpset: " << records << " errors recorded in the definitions; 'ifcpset check' lists them\n";
+    const auto records = load.recordCount();
+    const auto assertions = log.toJson("definitions").size();
+    if (records || assertions || !load.problems.empty())
+        std::cerr << "ifcpset: definitions: " << counted(records, "error") << ", "
+                  << counted(load.problems.size(), "file") << " not usable, " << counted(assertions, "soft assertion")
+                  << "; 'ifcpset check' lists them\n";
+    for (const auto& record : log.records())
+        if (record.phase != "definitions")
+            std::cerr << "ifcpset: soft assertion: " << record.message << " [" << record.function << "] ("
+                      << record.file << ':' << record.line << ")\n";
 }
 
 /// Registers the collection as the standard definitions of the schema while it lives.
@@ -312,12 +322,12 @@ int runCheck(const fs::path& schemaPath, const std::vector<std::string>& paths, 
         for (const auto& duplicate : load.duplicates)
             std::cout << duplicate.file << ": set " << duplicate.set << " discarded, the one of " << duplicate.keptFrom
                       << " is kept\n";
-        std::cout << load.files << " files read: " << load.accepted << " sets accepted, " << load.refused
-                  << " refused, " << load.duplicates.size() << " discarded as duplicates; " << records
-                  << " errors";
+        std::cout << counted(load.files, "file") << " read: " << counted(load.accepted, "set") << " accepted, "
+                  << load.refused << " refused, " << load.duplicates.size() << " discarded as duplicates; "
+                  << counted(records, "error");
         if (!load.problems.empty())
-            std::cout << ", " << load.problems.size() << " files not usable";
-        std::cout << "; " << log.records().size() << " soft assertions\n";
+            std::cout << ", " << counted(load.problems.size(), "file") << " not usable";
+        std::cout << "; " << counted(log.records().size(), "soft assertion") << '\n';
     }
     log.vReport(std::cerr, options.quiet);
     if (!dumpFailure.empty())
@@ -331,7 +341,14 @@ int runSets(const fs::path& schemaPath, const std::vector<std::string>& paths, c
             bool withUnbound, const CommonOptions& options) {
     AssertionLog log;
     const auto schema = pSchemaLoad(schemaPath);
-    const auto& entity = entityRequire(*schema, entityName);
+    const schema::Entity* target = nullptr;
+    try {
+        target = &entityRequire(*schema, entityName);
+    } catch (const ToolError&) {
+        log.vReport(std::cerr, options.quiet);
+        throw;
+    }
+    const auto& entity = *target;
     log.vPhaseSet("definitions");
     auto load = definitionsLoad(*schema, paths);
     Registration registration(*schema, std::move(load.collection));
@@ -369,8 +386,7 @@ int runSets(const fs::path& schemaPath, const std::vector<std::string>& paths, c
             std::cout << level << "  " << sets[index]->name << '\n';
         }
     }
-    vLoadNoteReport(load, options.quiet);
-    log.vReport(std::cerr, options.quiet);
+    vQueryReport(load, log, options.quiet);
     if (load.ioFailed())
         return exitUsage;
     return sets.empty() ? exitFindings : exitOk;
@@ -390,8 +406,7 @@ int runProperty(const fs::path& schemaPath, const std::vector<std::string>& path
         vPrintJson({{"name", qualifiedName}, {"type", typeName.empty() ? Json() : Json(typeName)}});
     else
         std::cout << typeName << '\n';
-    vLoadNoteReport(load, options.quiet);
-    log.vReport(std::cerr, options.quiet);
+    vQueryReport(load, log, options.quiet);
     if (load.ioFailed())
         return exitUsage;
     return typeName.empty() ? exitFindings : exitOk;
@@ -434,8 +449,7 @@ int runExport(const fs::path& schemaPath, const std::vector<std::string>& paths,
     }
     if (options.json)
         vPrintJson({{"written", written}, {"softAssertions", log.toJson()}});
-    vLoadNoteReport(load, options.quiet);
-    log.vReport(std::cerr, options.quiet);
+    vQueryReport(load, log, options.quiet);
     if (load.ioFailed())
         return exitUsage;
     return written.empty() ? exitFindings : exitOk;
