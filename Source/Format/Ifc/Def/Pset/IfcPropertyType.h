@@ -43,7 +43,9 @@ public:
 protected:
     PropertyType() = default;
     PropertyType(const PropertyType&) = default;
+    PropertyType(PropertyType&&) noexcept = default;
     PropertyType& operator=(const PropertyType&) = default;
+    PropertyType& operator=(PropertyType&&) noexcept = default;
 };
 
 /// A reference to another schema object ("TypePropertyReferenceValue").
