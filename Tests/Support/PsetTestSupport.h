@@ -20,7 +20,9 @@ namespace ifctest::pset {
 inline std::unique_ptr<qel::ifc::def::schema::Schema> schemaRead(std::istream& stream) {
     using qel::ifc::def::schema::Schema;
     return std::unique_ptr<Schema>(qel::ifc::def::schema::pStepStreamRead(
-        stream, [](std::istream& in, const std::string& line, std::uint64_t at) { return new Schema(in, line, at); }));
+        stream, [](std::istream& in, const std::string& line, std::uint64_t at) {
+            return new Schema(in, line, at);
+        }));
 }
 
 inline std::unique_ptr<qel::ifc::def::schema::Schema> schemaFromText(std::string_view text) {

@@ -31,9 +31,12 @@ PropertyDef::PropertyDef(const PropertySetDef& ownerSet, std::string nameText,
 
 PropertyDef::~PropertyDef() = default;
 
-std::string PropertyDef::getEntityName() const { return type ? type->sEntityName() : std::string(); }
+std::string PropertyDef::getEntityName() const {
+    return type ? type->sEntityName() : std::string();
+}
 
-bool PropertyDef::checkForErrors(const qel::ifc::def::schema::Schema& schema, xml::XmlSetErrors& errors) const {
+bool PropertyDef::checkForErrors(const qel::ifc::def::schema::Schema& schema,
+                                 xml::XmlSetErrors& errors) const {
     if (!type)
         return true;
     const schema::ObjectBase* object = schema.pObjectFromName(type->sEntityName());

@@ -28,11 +28,12 @@ public:
     /// Reads the "ifdguid" attribute and the children of `element`: the common ones, "PropertyType" (a
     /// later one replaces the kind, also with none) and "ValueDef" (ignored); any other child records
     /// "Unknown xml node". `depth` counts the complex properties around `element`.
-    PropertyDef(const PropertySetDef* ownerSet, const qel::xml::const_Element& element, xml::XmlSetErrors& errors,
-                std::size_t depth = 0);
+    PropertyDef(const PropertySetDef* ownerSet, const qel::xml::const_Element& element,
+                xml::XmlSetErrors& errors, std::size_t depth = 0);
     /// Made in code: `nameText`, `ownerSet` and `propertyType` set, everything else empty. The property
     /// is not added to the set.
-    PropertyDef(const PropertySetDef& ownerSet, std::string nameText, std::unique_ptr<PropertyType> propertyType);
+    PropertyDef(const PropertySetDef& ownerSet, std::string nameText,
+                std::unique_ptr<PropertyType> propertyType);
     ~PropertyDef() override;
 
     /// The kind's entity name ("IfcPropertySingleValue"); empty without a kind.

@@ -27,7 +27,8 @@ PropertySetDef::PropertySetDef(std::string nameText) : SetDef(std::move(nameText
 
 PropertySetDef::~PropertySetDef() = default;
 
-bool PropertySetDef::checkForErrors(const qel::ifc::def::schema::Schema& schema, xml::XmlSetErrors& errors) const {
+bool PropertySetDef::checkForErrors(const qel::ifc::def::schema::Schema& schema,
+                                    xml::XmlSetErrors& errors) const {
     if (!SetDef::checkForErrors(schema, errors))
         return false;
     for (const auto& property : propertyDefs)
@@ -36,7 +37,8 @@ bool PropertySetDef::checkForErrors(const qel::ifc::def::schema::Schema& schema,
     return true;
 }
 
-qel::xml::Element PropertySetDef::exportDef(qel::xml::Element& element, const xml::ExtraExportInfo* info) const {
+qel::xml::Element PropertySetDef::exportDef(qel::xml::Element& element,
+                                            const xml::ExtraExportInfo* info) const {
     vExportCommon(element);
     auto defs = element.ElementNodeAppend("PropertyDefs");
     for (const auto& property : propertyDefs)
@@ -45,6 +47,8 @@ qel::xml::Element PropertySetDef::exportDef(qel::xml::Element& element, const xm
     return element;
 }
 
-std::string_view PropertySetDef::getElementName() const { return "PropertySetDef"; }
+std::string_view PropertySetDef::getElementName() const {
+    return "PropertySetDef";
+}
 
 } // namespace qel::ifc::def::pset

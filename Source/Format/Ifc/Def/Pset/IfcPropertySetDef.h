@@ -35,7 +35,8 @@ public:
 
     /// The set check against `schema`; false when it refuses the set, and then the properties are not
     /// examined. Otherwise every property is checked and the result is true.
-    bool checkForErrors(const qel::ifc::def::schema::Schema& schema, xml::XmlSetErrors& errors) const override;
+    bool checkForErrors(const qel::ifc::def::schema::Schema& schema,
+                        xml::XmlSetErrors& errors) const override;
     /// Writes the common set part, "PropertyDefs" (always) with every property, and the set's definition
     /// aliases as "PsetDefinitionAliases" into `element`; returns `element`. `info` may be null.
     qel::xml::Element exportDef(qel::xml::Element& element, const xml::ExtraExportInfo* info) const override;

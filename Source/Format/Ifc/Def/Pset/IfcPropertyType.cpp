@@ -35,7 +35,8 @@ std::string_view trimWhiteSpace(std::string_view text) noexcept {
 
 PropertyType::~PropertyType() = default;
 
-std::unique_ptr<PropertyType> PropertyType::pCreate(const PropertyDef* owner, const qel::xml::const_Element& element,
+std::unique_ptr<PropertyType> PropertyType::pCreate(const PropertyDef* owner,
+                                                    const qel::xml::const_Element& element,
                                                     xml::XmlSetErrors& errors, std::size_t depth) {
     const auto kind = element.FirstElementChildGet();
     if (!kind)
@@ -79,14 +80,17 @@ bool TypePropertyReferenceValue::boCheck(std::string_view tag, const qel::xml::c
     return true;
 }
 
-std::string TypePropertyReferenceValue::sEntityName() const { return "IfcPropertyReferenceValue"; }
+std::string TypePropertyReferenceValue::sEntityName() const {
+    return "IfcPropertyReferenceValue";
+}
 
 void TypePropertyReferenceValue::vExport(qel::xml::Element& parent, const xml::ExtraExportInfo* info) const {
     auto kind = parent.ElementNodeAppend("TypePropertyReferenceValue");
     vExportCommon(kind, info);
 }
 
-void TypePropertyReferenceValue::vExportCommon(qel::xml::Element& element, const xml::ExtraExportInfo* info) const {
+void TypePropertyReferenceValue::vExportCommon(qel::xml::Element& element,
+                                               const xml::ExtraExportInfo* info) const {
     auto dataTypeElement = element.ElementNodeAppend("DataType");
     dataTypeElement.vAttributeSet("type", dataType);
     if (info == nullptr || info->schema == nullptr)
@@ -98,7 +102,8 @@ void TypePropertyReferenceValue::vExportCommon(qel::xml::Element& element, const
         dataTypeElement.vAttributeSet("basetype", base->name);
 }
 
-TypePropertySingleValue::TypePropertySingleValue(const qel::xml::const_Element& element, xml::XmlSetErrors& errors) {
+TypePropertySingleValue::TypePropertySingleValue(const qel::xml::const_Element& element,
+                                                 xml::XmlSetErrors& errors) {
     for (auto child = element.FirstElementChildGet(); child; child = child->NextElementSiblingGet()) {
         const std::string_view tag = child->getNodeName();
         if (!TypePropertySingleValue::boCheck(tag, *child))
@@ -106,7 +111,9 @@ TypePropertySingleValue::TypePropertySingleValue(const qel::xml::const_Element& 
     }
 }
 
-std::string TypePropertySingleValue::sEntityName() const { return "IfcPropertySingleValue"; }
+std::string TypePropertySingleValue::sEntityName() const {
+    return "IfcPropertySingleValue";
+}
 
 void TypePropertySingleValue::vExport(qel::xml::Element& parent, const xml::ExtraExportInfo* info) const {
     auto kind = parent.ElementNodeAppend("TypePropertySingleValue");
@@ -136,7 +143,9 @@ TypePropertyValue::TypePropertyValue(const qel::xml::const_Element& element, xml
     }
 }
 
-std::string TypePropertyValue::sEntityName() const { return "IfcPropertySingleValue"; }
+std::string TypePropertyValue::sEntityName() const {
+    return "IfcPropertySingleValue";
+}
 
 void TypePropertyValue::vExport(qel::xml::Element&, const xml::ExtraExportInfo*) const {}
 
@@ -191,7 +200,9 @@ TypePropertyEnumeratedValue::TypePropertyEnumeratedValue(const PropertyDef* owne
     }
 }
 
-std::string TypePropertyEnumeratedValue::sEntityName() const { return "IfcPropertyEnumeratedValue"; }
+std::string TypePropertyEnumeratedValue::sEntityName() const {
+    return "IfcPropertyEnumeratedValue";
+}
 
 void TypePropertyEnumeratedValue::vExport(qel::xml::Element& parent, const xml::ExtraExportInfo*) const {
     auto kind = parent.ElementNodeAppend("TypePropertyEnumeratedValue");

@@ -34,7 +34,8 @@ public:
     /// further children are not looked at. Null when there is no child element or it is
     /// "TypeSimpleProperty"; null with the soft assertion "Unknown node" for any other unknown name.
     /// `depth` counts the complex properties around `element` (0 for a property of a set).
-    static std::unique_ptr<PropertyType> pCreate(const PropertyDef* owner, const qel::xml::const_Element& element,
+    static std::unique_ptr<PropertyType> pCreate(const PropertyDef* owner,
+                                                 const qel::xml::const_Element& element,
                                                  xml::XmlSetErrors& errors, std::size_t depth = 0);
 
     /// Appends the kind's element under `parent` (the "PropertyType" element); `info` may be null.
@@ -60,7 +61,8 @@ public:
     std::string sEntityName() const override;
     /// Raises the soft assertion "Excpeted name to exist in schema" when `dataType` names nothing in
     /// `schema`; never records an error, always true. An empty `dataType` is not looked up.
-    bool checkForErrors(const qel::ifc::def::schema::Schema& schema, xml::XmlSetErrors& errors) const override;
+    bool checkForErrors(const qel::ifc::def::schema::Schema& schema,
+                        xml::XmlSetErrors& errors) const override;
     void vExport(qel::xml::Element& parent, const xml::ExtraExportInfo* info) const override;
 
     /// Appends "DataType" with "type" (also when empty) to `element`; with `info`, adds "basetype" when

@@ -86,7 +86,9 @@ TypePropertyBoundedValue::TypePropertyBoundedValue(const qel::xml::const_Element
     }
 }
 
-std::string TypePropertyBoundedValue::sEntityName() const { return "IfcPropertyBoundedValue"; }
+std::string TypePropertyBoundedValue::sEntityName() const {
+    return "IfcPropertyBoundedValue";
+}
 
 bool TypePropertyBoundedValue::checkForErrors(const qel::ifc::def::schema::Schema& schema,
                                               xml::XmlSetErrors& errors) const {
@@ -114,7 +116,8 @@ void TypePropertyBoundedValue::vExport(qel::xml::Element& parent, const xml::Ext
         range.ElementNodeAppend("UpperBoundValue").vAttributeSet("value", upper);
 }
 
-TypePropertyTableValue::TypePropertyTableValue(const qel::xml::const_Element& element, xml::XmlSetErrors& errors) {
+TypePropertyTableValue::TypePropertyTableValue(const qel::xml::const_Element& element,
+                                               xml::XmlSetErrors& errors) {
     for (auto child = element.FirstElementChildGet(); child; child = child->NextElementSiblingGet()) {
         const std::string_view tag = child->getNodeName();
         if (tag == "Expression") {
@@ -131,7 +134,9 @@ TypePropertyTableValue::TypePropertyTableValue(const qel::xml::const_Element& el
     }
 }
 
-std::string TypePropertyTableValue::sEntityName() const { return "IfcPropertyTableValue"; }
+std::string TypePropertyTableValue::sEntityName() const {
+    return "IfcPropertyTableValue";
+}
 
 bool TypePropertyTableValue::checkForErrors(const qel::ifc::def::schema::Schema& schema,
                                             xml::XmlSetErrors& errors) const {
@@ -150,7 +155,8 @@ void TypePropertyTableValue::vExport(qel::xml::Element& parent, const xml::Extra
         dataTypeElementAppend(kind, "DefinedValue", definedType);
 }
 
-TypePropertyListValue::TypePropertyListValue(const qel::xml::const_Element& element, xml::XmlSetErrors& errors) {
+TypePropertyListValue::TypePropertyListValue(const qel::xml::const_Element& element,
+                                             xml::XmlSetErrors& errors) {
     for (auto child = element.FirstElementChildGet(); child; child = child->NextElementSiblingGet()) {
         const std::string_view tag = child->getNodeName();
         if (tag != "ListValue") {
@@ -163,7 +169,9 @@ TypePropertyListValue::TypePropertyListValue(const qel::xml::const_Element& elem
     }
 }
 
-std::string TypePropertyListValue::sEntityName() const { return "IfcPropertyListValue"; }
+std::string TypePropertyListValue::sEntityName() const {
+    return "IfcPropertyListValue";
+}
 
 bool TypePropertyListValue::checkForErrors(const qel::ifc::def::schema::Schema& schema,
                                            xml::XmlSetErrors& errors) const {
@@ -206,7 +214,9 @@ TypeComplexProperty::TypeComplexProperty(const qel::xml::const_Element& element,
     }
 }
 
-std::string TypeComplexProperty::sEntityName() const { return "IfcComplexProperty"; }
+std::string TypeComplexProperty::sEntityName() const {
+    return "IfcComplexProperty";
+}
 
 bool TypeComplexProperty::checkForErrors(const qel::ifc::def::schema::Schema& schema,
                                          xml::XmlSetErrors& errors) const {

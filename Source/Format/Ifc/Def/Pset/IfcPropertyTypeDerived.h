@@ -26,7 +26,8 @@ public:
     std::string sEntityName() const override;
     /// The data type check, then each non-empty bound is looked up as a name: the soft assertion
     /// "Excpeted name to exist in schema" when the schema has no object of that name. Always true.
-    bool checkForErrors(const qel::ifc::def::schema::Schema& schema, xml::XmlSetErrors& errors) const override;
+    bool checkForErrors(const qel::ifc::def::schema::Schema& schema,
+                        xml::XmlSetErrors& errors) const override;
     /// Writes "DataType", then "ValueRangeDef" with each bound, an empty bound replaced by `dataType`;
     /// no "ValueRangeDef" when both texts are empty.
     void vExport(qel::xml::Element& parent, const xml::ExtraExportInfo* info) const override;
@@ -46,7 +47,8 @@ public:
 
     std::string sEntityName() const override;
     /// The data type check of every defining, then every defined value; true when all passed.
-    bool checkForErrors(const qel::ifc::def::schema::Schema& schema, xml::XmlSetErrors& errors) const override;
+    bool checkForErrors(const qel::ifc::def::schema::Schema& schema,
+                        xml::XmlSetErrors& errors) const override;
     /// Writes "DefiningValue" and "DefinedValue", each with the column type as "DataType", each only
     /// when its type is not empty; the expression and the values are not written.
     void vExport(qel::xml::Element& parent, const xml::ExtraExportInfo* info) const override;
@@ -69,7 +71,8 @@ public:
 
     std::string sEntityName() const override;
     /// The data type check of every value; true when all passed.
-    bool checkForErrors(const qel::ifc::def::schema::Schema& schema, xml::XmlSetErrors& errors) const override;
+    bool checkForErrors(const qel::ifc::def::schema::Schema& schema,
+                        xml::XmlSetErrors& errors) const override;
     /// Writes one "ListValue" with "DataType" per value, then one for `listType`, written like a value,
     /// unless the last value already carries that type (so that a list read back from its export is
     /// written the same).
@@ -91,11 +94,13 @@ public:
     /// Reads the attribute "name" and each "PropertyDef" child (without owner); any other child raises
     /// the soft assertion "Unknown node". At `depth` maxNestingDepth the children are not read and the
     /// error "Complex property nested too deeply" is recorded with the element's tag as subject.
-    TypeComplexProperty(const qel::xml::const_Element& element, xml::XmlSetErrors& errors, std::size_t depth = 0);
+    TypeComplexProperty(const qel::xml::const_Element& element, xml::XmlSetErrors& errors,
+                        std::size_t depth = 0);
 
     std::string sEntityName() const override;
     /// The property check of every nested property; always true.
-    bool checkForErrors(const qel::ifc::def::schema::Schema& schema, xml::XmlSetErrors& errors) const override;
+    bool checkForErrors(const qel::ifc::def::schema::Schema& schema,
+                        xml::XmlSetErrors& errors) const override;
     /// Writes nothing.
     void vExport(qel::xml::Element& parent, const xml::ExtraExportInfo* info) const override;
 

@@ -133,17 +133,27 @@ TEST(PropertySetDef, UnknownAndMalformedChildren) {
         {"no PropertyDefs", "<Name>S</Name>", {}, {}},
         {"empty PropertyDefs", "<PropertyDefs/>", {}, {}},
         {"IfcVersion without version is unknown", "<IfcVersion/>", {}, {{"IfcVersion", "Unknown xml node"}}},
-        {"letter case of tags counts", "<name>S</name><propertydefs/>", {},
+        {"letter case of tags counts",
+         "<name>S</name><propertydefs/>",
+         {},
          {{"name", "Unknown xml node"}, {"propertydefs", "Unknown xml node"}}},
-        {"a lower-case PropertyDef is skipped", "<PropertyDefs><propertydef><Name>a</Name></propertydef></PropertyDefs>",
-         {}, {}},
+        {"a lower-case PropertyDef is skipped",
+         "<PropertyDefs><propertydef><Name>a</Name></propertydef></PropertyDefs>",
+         {},
+         {}},
         {"property with unknown children",
-         "<PropertyDefs><PropertyDef><Foo/><Name>a</Name><Bar><Name>b</Name></Bar></PropertyDef></PropertyDefs>",
-         {"a"}, {{"Foo", "Unknown xml node"}, {"Bar", "Unknown xml node"}}},
-        {"unparsable identifiers", "<PropertyDefs><PropertyDef ifdguid=\"xyz\"><Name>a</Name></PropertyDef></PropertyDefs>",
-         {"a"}, {{"xyz", "Illegal ifdguid in xml file"}}},
-        {"text between elements", "text<PropertyDefs>more<PropertyDef>x<Name>a</Name></PropertyDef></PropertyDefs>",
-         {"a"}, {}},
+         "<PropertyDefs><PropertyDef><Foo/><Name>a</Name><Bar><Name>b</Name></Bar></PropertyDef></"
+         "PropertyDefs>",
+         {"a"},
+         {{"Foo", "Unknown xml node"}, {"Bar", "Unknown xml node"}}},
+        {"unparsable identifiers",
+         "<PropertyDefs><PropertyDef ifdguid=\"xyz\"><Name>a</Name></PropertyDef></PropertyDefs>",
+         {"a"},
+         {{"xyz", "Illegal ifdguid in xml file"}}},
+        {"text between elements",
+         "text<PropertyDefs>more<PropertyDef>x<Name>a</Name></PropertyDef></PropertyDefs>",
+         {"a"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +174,8 @@ TEST(PropertyDef, ALaterPropertyTypeReplacesTheKind) {
     };
     const std::vector<Case> cases = {
         {"second kind wins",
-         "<PropertyType><TypePropertySingleValue/></PropertyType><PropertyType><TypePropertyListValue/></PropertyType>",
+         "<PropertyType><TypePropertySingleValue/></PropertyType><PropertyType><TypePropertyListValue/></"
+         "PropertyType>",
          "IfcPropertyListValue"},
         {"an empty second one leaves none",
          "<PropertyType><TypePropertySingleValue/></PropertyType><PropertyType/>", ""},
@@ -190,7 +201,8 @@ TEST(PropertySetDef, CheckRunsThePropertyChecksOnlyForAnAcceptedSet) {
         <PropertyDef><Name>D</Name></PropertyDef>
       </PropertyDefs>)";
     const std::string fn = "qel::ifc::def::pset::";
-    const std::pair<std::string, std::string> entityNotFound = {"Entity not found", fn + "PropertyDef::checkForErrors"};
+    const std::pair<std::string, std::string> entityNotFound = {"Entity not found",
+                                                                fn + "PropertyDef::checkForErrors"};
     struct Case {
         const char* name;
         std::string classes;
@@ -199,23 +211,31 @@ TEST(PropertySetDef, CheckRunsThePropertyChecksOnlyForAnAcceptedSet) {
         Records asserts;
     };
     const std::vector<Case> cases = {
-        {"no applicable classes", "", true, {},
+        {"no applicable classes",
+         "",
+         true,
+         {},
          // A reference value's entity is missing, a list value's entity is a function of that name.
          {entityNotFound,
           {"Excpeted name to exist in schema", fn + "TypePropertyReferenceValue::checkForErrors"},
           entityNotFound}},
-        {"recorded problems keep the set", "<ClassName>IfcNothing</ClassName>", true,
+        {"recorded problems keep the set",
+         "<ClassName>IfcNothing</ClassName>",
+         true,
          {{"IfcNothing", "Applicable class in xml set is not defined in schema (contain spaces?)"}},
          {entityNotFound,
           {"Excpeted name to exist in schema", fn + "TypePropertyReferenceValue::checkForErrors"},
           entityNotFound}},
-        {"a refused set examines no property", "<ClassName>IfcSlab/X</ClassName>", false,
-         {{"IfcSlab/X", "Attribute predefinedType is doesnt exist on entity"}}, {}},
+        {"a refused set examines no property",
+         "<ClassName>IfcSlab/X</ClassName>",
+         false,
+         {{"IfcSlab/X", "Attribute predefinedType is doesnt exist on entity"}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Xml xml("<PropertySetDef><Name>Pset_X</Name><ApplicableClasses>" + c.classes + "</ApplicableClasses>" +
-                      properties + "</PropertySetDef>");
+        const Xml xml("<PropertySetDef><Name>Pset_X</Name><ApplicableClasses>" + c.classes +
+                      "</ApplicableClasses>" + properties + "</PropertySetDef>");
         xml::XmlSetErrors errors;
         const PropertySetDef set(xml.root, errors);
         ASSERT_EQ(set.propertyDefs.size(), 4u);
@@ -239,7 +259,8 @@ TEST(PropertySetDef, ExportShape) {
     std::vector<std::string> calls;
     info.onDefExport = [&calls](const xml::Def& def, qel::xml::Element& element) {
         // Called before anything is written into the property's element.
-        calls.push_back(def.name + (element.FirstChildGet() || element.AttributeNodeGet("ifdguid") ? "+" : ""));
+        calls.push_back(def.name +
+                        (element.FirstChildGet() || element.AttributeNodeGet("ifdguid") ? "+" : ""));
     };
     qel::xml::Document doc;
     auto root = doc.rootCreate(set.getElementName());
@@ -247,23 +268,26 @@ TEST(PropertySetDef, ExportShape) {
     EXPECT_EQ(calls, (std::vector<std::string>{"Reference", "Status", "Thickness", "Untyped"}));
     // No identifier, template type or version of the set; "ValueDef" and "Applicability" are gone; a
     // property without a kind gets an empty "PropertyType".
-    EXPECT_EQ(ifctest::pset::compactXml(doc),
-              "<PropertySetDef><Name>Pset_WallCommon</Name><Definition>Common wall properties.</Definition>"
-              "<ApplicableClasses><ClassName>IfcWall</ClassName><ClassName>IfcWall/SOLIDWALL</ClassName>"
-              "</ApplicableClasses><ApplicableTypeValue>IfcWall</ApplicableTypeValue><PropertyDefs>"
-              "<PropertyDef ifdguid=\"aa3b8880d21511e1800000215ad4efdf\"><Name>Reference</Name>"
-              "<Definition>Reference ID.</Definition><NameAliases><NameAlias lang=\"de-DE\">Bauteiltyp</NameAlias>"
-              "</NameAliases><DefinitionAliases><DefinitionAlias lang=\"en\">Ref</DefinitionAlias></DefinitionAliases>"
-              "<PropertyType><TypePropertySingleValue><DataType type=\"IfcLabel\" basetype=\"STRING\"/>"
-              "</TypePropertySingleValue></PropertyType></PropertyDef>"
-              "<PropertyDef><Name>Status</Name><Definition/><PropertyType><TypePropertyEnumeratedValue>"
-              "<EnumList name=\"PEnum_ElementStatus\"><EnumItem>NEW</EnumItem><EnumItem>EXISTING</EnumItem>"
-              "</EnumList></TypePropertyEnumeratedValue></PropertyType></PropertyDef>"
-              "<PropertyDef><Name>Thickness</Name><Definition/><PropertyType><TypePropertyReferenceValue>"
-              "<DataType type=\"IfcMaterial\"/></TypePropertyReferenceValue></PropertyType></PropertyDef>"
-              "<PropertyDef><Name>Untyped</Name><Definition/><PropertyType/></PropertyDef></PropertyDefs>"
-              "<PsetDefinitionAliases><PsetDefinitionAlias lang=\"en\">Wall</PsetDefinitionAlias>"
-              "<PsetDefinitionAlias lang=\"ja-JP\">壁</PsetDefinitionAlias></PsetDefinitionAliases></PropertySetDef>");
+    EXPECT_EQ(
+        ifctest::pset::compactXml(doc),
+        "<PropertySetDef><Name>Pset_WallCommon</Name><Definition>Common wall properties.</Definition>"
+        "<ApplicableClasses><ClassName>IfcWall</ClassName><ClassName>IfcWall/SOLIDWALL</ClassName>"
+        "</ApplicableClasses><ApplicableTypeValue>IfcWall</ApplicableTypeValue><PropertyDefs>"
+        "<PropertyDef ifdguid=\"aa3b8880d21511e1800000215ad4efdf\"><Name>Reference</Name>"
+        "<Definition>Reference ID.</Definition><NameAliases><NameAlias lang=\"de-DE\">Bauteiltyp</NameAlias>"
+        "</NameAliases><DefinitionAliases><DefinitionAlias "
+        "lang=\"en\">Ref</DefinitionAlias></DefinitionAliases>"
+        "<PropertyType><TypePropertySingleValue><DataType type=\"IfcLabel\" basetype=\"STRING\"/>"
+        "</TypePropertySingleValue></PropertyType></PropertyDef>"
+        "<PropertyDef><Name>Status</Name><Definition/><PropertyType><TypePropertyEnumeratedValue>"
+        "<EnumList name=\"PEnum_ElementStatus\"><EnumItem>NEW</EnumItem><EnumItem>EXISTING</EnumItem>"
+        "</EnumList></TypePropertyEnumeratedValue></PropertyType></PropertyDef>"
+        "<PropertyDef><Name>Thickness</Name><Definition/><PropertyType><TypePropertyReferenceValue>"
+        "<DataType type=\"IfcMaterial\"/></TypePropertyReferenceValue></PropertyType></PropertyDef>"
+        "<PropertyDef><Name>Untyped</Name><Definition/><PropertyType/></PropertyDef></PropertyDefs>"
+        "<PsetDefinitionAliases><PsetDefinitionAlias lang=\"en\">Wall</PsetDefinitionAlias>"
+        "<PsetDefinitionAlias "
+        "lang=\"ja-JP\">壁</PsetDefinitionAlias></PsetDefinitionAliases></PropertySetDef>");
 
     // Without export information: no base types, no callback, no generated identifiers.
     const std::string plain = ifctest::pset::exportText(set);

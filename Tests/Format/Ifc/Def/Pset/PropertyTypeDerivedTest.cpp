@@ -85,15 +85,27 @@ TEST_F(DerivedKinds, BoundedReading) {
         {"everything",
          R"(<TypePropertyBoundedValue reftype="X"><ValueRangeDef><LowerBoundValue value="0"/><UpperBoundValue value="?"/>
             </ValueRangeDef><DataType type="IfcLengthMeasure"/><UnitType type="LENGTHUNIT"/></TypePropertyBoundedValue>)",
-         "IfcLengthMeasure", "LENGTHUNIT", "0", "?", {}},
+         "IfcLengthMeasure",
+         "LENGTHUNIT",
+         "0",
+         "?",
+         {}},
         {"unknown inside and beside the range",
          R"(<TypePropertyBoundedValue><ValueRangeDef><MinValue value="1"/><LowerBoundValue/></ValueRangeDef><Foo/>
             </TypePropertyBoundedValue>)",
-         "", "", "", "", {{"MinValue", "Unknown xml node in ValueRangeDef"}, {"Foo", "Unknown xml node"}}},
+         "",
+         "",
+         "",
+         "",
+         {{"MinValue", "Unknown xml node in ValueRangeDef"}, {"Foo", "Unknown xml node"}}},
         {"a later range overwrites only what it gives",
          R"(<TypePropertyBoundedValue><ValueRangeDef><LowerBoundValue value="1"/><UpperBoundValue value="9"/>
             </ValueRangeDef><ValueRangeDef><UpperBoundValue value="5"/></ValueRangeDef></TypePropertyBoundedValue>)",
-         "", "", "1", "5", {}},
+         "",
+         "",
+         "1",
+         "5",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,9 +121,10 @@ TEST_F(DerivedKinds, BoundedReading) {
 }
 
 TEST_F(DerivedKinds, BoundedCheckLooksUpDataTypeAndBounds) {
-    const Records missingType = {{"Excpeted name to exist in schema", fn + "TypePropertyReferenceValue::checkForErrors"}};
-    const std::pair<std::string, std::string> missingBound = {"Excpeted name to exist in schema",
-                                                              fn + "TypePropertyBoundedValue::checkForErrors"};
+    const Records missingType = {
+        {"Excpeted name to exist in schema", fn + "TypePropertyReferenceValue::checkForErrors"}};
+    const std::pair<std::string, std::string> missingBound = {
+        "Excpeted name to exist in schema", fn + "TypePropertyBoundedValue::checkForErrors"};
     struct Case {
         const char* name;
         std::string dataType, lower, upper;
@@ -121,8 +134,7 @@ TEST_F(DerivedKinds, BoundedCheckLooksUpDataTypeAndBounds) {
         {"numeric bounds", "IfcLengthMeasure", "0", "?", {missingBound, missingBound}},
         {"a bound that names an object", "IfcLengthMeasure", "IfcLabel", "", {}},
         {"empty bounds are not looked up", "", "", "", {}},
-        {"data type first, then the bounds", "IfcNothing", "", "1",
-         {missingType.front(), missingBound}},
+        {"data type first, then the bounds", "IfcNothing", "", "1", {missingType.front(), missingBound}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,7 +188,7 @@ TEST_F(DerivedKinds, TableReadingCheckAndExport) {
         <DefinedValue/>
         <Bar/>
       </TypePropertyTableValue>)",
-                                                            errors);
+                                                           errors);
     ASSERT_TRUE(kind);
     EXPECT_EQ(kind->expression, "E = f(T)");
     EXPECT_EQ(kind->definingType, "THERMODYNAMICTEMPERATUREUNIT");
@@ -189,17 +201,20 @@ TEST_F(DerivedKinds, TableReadingCheckAndExport) {
     // Only the values' data types are looked up, not the column types.
     qel::assert::ScopedAssertCapture capture;
     EXPECT_TRUE(kind->checkForErrors(*schema, errors));
-    EXPECT_EQ(assertsOf(capture),
-              (Records{{"Excpeted name to exist in schema", fn + "TypePropertyReferenceValue::checkForErrors"}}));
+    EXPECT_EQ(assertsOf(capture), (Records{{"Excpeted name to exist in schema",
+                                            fn + "TypePropertyReferenceValue::checkForErrors"}}));
 
-    EXPECT_EQ(exported(*kind, &info),
-              R"(<PropertyType><TypePropertyTableValue><DefiningValue><DataType type="THERMODYNAMICTEMPERATUREUNIT"/></DefiningValue><DefinedValue><DataType type="IfcLengthMeasure"/></DefinedValue></TypePropertyTableValue></PropertyType>)");
+    EXPECT_EQ(
+        exported(*kind, &info),
+        R"(<PropertyType><TypePropertyTableValue><DefiningValue><DataType type="THERMODYNAMICTEMPERATUREUNIT"/></DefiningValue><DefinedValue><DataType type="IfcLengthMeasure"/></DefinedValue></TypePropertyTableValue></PropertyType>)");
     pset::TypePropertyTableValue onlyDefined;
     onlyDefined.definedType = "IfcLabel";
     onlyDefined.expression = "lost";
-    EXPECT_EQ(exported(onlyDefined),
-              R"(<PropertyType><TypePropertyTableValue><DefinedValue><DataType type="IfcLabel"/></DefinedValue></TypePropertyTableValue></PropertyType>)");
-    EXPECT_EQ(exported(pset::TypePropertyTableValue()), R"(<PropertyType><TypePropertyTableValue/></PropertyType>)");
+    EXPECT_EQ(
+        exported(onlyDefined),
+        R"(<PropertyType><TypePropertyTableValue><DefinedValue><DataType type="IfcLabel"/></DefinedValue></TypePropertyTableValue></PropertyType>)");
+    EXPECT_EQ(exported(pset::TypePropertyTableValue()),
+              R"(<PropertyType><TypePropertyTableValue/></PropertyType>)");
 }
 
 TEST_F(DerivedKinds, ListReadingAndCheck) {
@@ -210,7 +225,7 @@ TEST_F(DerivedKinds, ListReadingAndCheck) {
         <Other/>
         <ListValue/>
       </TypePropertyListValue>)",
-                                                           errors);
+                                                          errors);
     ASSERT_TRUE(kind);
     EXPECT_EQ(kind->listType, "IfcNothing");
     EXPECT_EQ(dataTypesOf(kind->listValues), (std::vector<std::string>{"IfcReal", "IfcNothing", ""}));
@@ -218,8 +233,8 @@ TEST_F(DerivedKinds, ListReadingAndCheck) {
     qel::assert::ScopedAssertCapture capture;
     EXPECT_TRUE(kind->checkForErrors(*schema, errors));
     // IfcReal is no name of the small schema either.
-    EXPECT_EQ(assertsOf(capture),
-              Records(2, {"Excpeted name to exist in schema", fn + "TypePropertyReferenceValue::checkForErrors"}));
+    EXPECT_EQ(assertsOf(capture), Records(2, {"Excpeted name to exist in schema",
+                                              fn + "TypePropertyReferenceValue::checkForErrors"}));
 }
 
 // Writing the list type after the values as a value of its own would make a list that is read back
@@ -232,7 +247,8 @@ TEST_F(DerivedKinds, ListExportIsStableAcrossRoundTrips) {
         std::string firstExport;
     };
     const std::vector<Case> cases = {
-        {"one value of the list type", R"(<TypePropertyListValue><ListValue><DataType type="IfcLabel"/></ListValue></TypePropertyListValue>)",
+        {"one value of the list type",
+         R"(<TypePropertyListValue><ListValue><DataType type="IfcLabel"/></ListValue></TypePropertyListValue>)",
          R"(<PropertyType><TypePropertyListValue><ListValue><DataType type="IfcLabel" basetype="STRING"/></ListValue></TypePropertyListValue></PropertyType>)"},
         {"values of two types",
          R"(<TypePropertyListValue><ListValue><DataType type="IfcLabel"/></ListValue><ListValue><DataType type="IfcLengthMeasure"/></ListValue></TypePropertyListValue>)",
@@ -240,7 +256,8 @@ TEST_F(DerivedKinds, ListExportIsStableAcrossRoundTrips) {
         {"list type from a unit type",
          R"(<TypePropertyListValue><ListValue><UnitType type="USERDEFINED"/><DataType type="IfcLabel"/></ListValue></TypePropertyListValue>)",
          R"(<PropertyType><TypePropertyListValue><ListValue><DataType type="IfcLabel" basetype="STRING"/></ListValue><ListValue><DataType type="USERDEFINED"/></ListValue></TypePropertyListValue></PropertyType>)"},
-        {"no values", R"(<TypePropertyListValue/>)", R"(<PropertyType><TypePropertyListValue/></PropertyType>)"},
+        {"no values", R"(<TypePropertyListValue/>)",
+         R"(<PropertyType><TypePropertyListValue/></PropertyType>)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,8 +274,9 @@ TEST_F(DerivedKinds, ListExportIsStableAcrossRoundTrips) {
     }
     pset::TypePropertyListValue typeOnly;
     typeOnly.listType = "IfcLabel";
-    EXPECT_EQ(exported(typeOnly, &info),
-              R"(<PropertyType><TypePropertyListValue><ListValue><DataType type="IfcLabel" basetype="STRING"/></ListValue></TypePropertyListValue></PropertyType>)");
+    EXPECT_EQ(
+        exported(typeOnly, &info),
+        R"(<PropertyType><TypePropertyListValue><ListValue><DataType type="IfcLabel" basetype="STRING"/></ListValue></TypePropertyListValue></PropertyType>)");
 }
 
 TEST_F(DerivedKinds, ComplexPropertyNestsDefinitionsAndWritesNothing) {
@@ -272,7 +290,7 @@ TEST_F(DerivedKinds, ComplexPropertyNestsDefinitionsAndWritesNothing) {
           <PropertyDef><Name>Ref</Name><PropertyType><TypePropertyReferenceValue reftype="IfcMaterial"/></PropertyType>
           </PropertyDef></TypeComplexProperty></PropertyType></PropertyDef>
       </TypeComplexProperty>)",
-                                                         errors);
+                                                        errors);
     ASSERT_TRUE(kind);
     EXPECT_EQ(kind->name, "Layer");
     ASSERT_EQ(kind->subPropertyDefs.size(), 2u);
@@ -283,15 +301,16 @@ TEST_F(DerivedKinds, ComplexPropertyNestsDefinitionsAndWritesNothing) {
     ASSERT_NE(inner, nullptr);
     ASSERT_EQ(inner->subPropertyDefs.size(), 1u);
     EXPECT_EQ(inner->subPropertyDefs[0].getEntityName(), "IfcPropertyReferenceValue");
-    EXPECT_EQ(assertsOf(capture), (Records{{"Unknown node", fn + "TypeComplexProperty::TypeComplexProperty"}}));
+    EXPECT_EQ(assertsOf(capture),
+              (Records{{"Unknown node", fn + "TypeComplexProperty::TypeComplexProperty"}}));
     EXPECT_TRUE(errors.errors.empty());
 
     // Nested properties are checked like those of a set, at every level.
     capture.clear();
     EXPECT_TRUE(kind->checkForErrors(*schema, errors));
-    EXPECT_EQ(assertsOf(capture),
-              (Records{{"Excpeted name to exist in schema", fn + "TypePropertyReferenceValue::checkForErrors"},
-                       {"Entity not found", fn + "PropertyDef::checkForErrors"}}));
+    EXPECT_EQ(assertsOf(capture), (Records{{"Excpeted name to exist in schema",
+                                            fn + "TypePropertyReferenceValue::checkForErrors"},
+                                           {"Entity not found", fn + "PropertyDef::checkForErrors"}}));
     EXPECT_TRUE(errors.errors.empty());
     EXPECT_EQ(exported(*kind, &info), "<PropertyType/>");
 }

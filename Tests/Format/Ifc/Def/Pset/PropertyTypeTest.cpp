@@ -74,7 +74,8 @@ TEST(PropertyTypeCreate, FirstChildElementChoosesTheKind) {
     const std::vector<Case> cases = {
         {"no child", "", typeid(void), 0},
         {"text only", "text", typeid(void), 0},
-        {"simple property", "<TypeSimpleProperty><DataType type=\"IfcLabel\"/></TypeSimpleProperty>", typeid(void), 0},
+        {"simple property", "<TypeSimpleProperty><DataType type=\"IfcLabel\"/></TypeSimpleProperty>",
+         typeid(void), 0},
         {"unknown name", "<TypePropertyFoo/>", typeid(void), 1},
         {"letter case counts", "<typepropertysinglevalue/>", typeid(void), 1},
         {"single", "<TypePropertySingleValue/>", typeid(pset::TypePropertySingleValue), 0},
@@ -94,7 +95,8 @@ TEST(PropertyTypeCreate, FirstChildElementChoosesTheKind) {
         xml::XmlSetErrors errors;
         const auto kind = kindOf(c.inner, errors);
         EXPECT_EQ(kind ? std::type_index(typeid(*kind)) : std::type_index(typeid(void)), c.kind);
-        EXPECT_EQ(assertsOf(capture), Records(c.unknownNodeAsserts, {"Unknown node", fn + "PropertyType::pCreate"}));
+        EXPECT_EQ(assertsOf(capture),
+                  Records(c.unknownNodeAsserts, {"Unknown node", fn + "PropertyType::pCreate"}));
         EXPECT_TRUE(errors.errors.empty());
     }
 }
@@ -133,32 +135,61 @@ TEST(ReferenceAndSingleValue, Reading) {
         {"reftype", R"(<TypePropertyReferenceValue reftype="IfcPerson"/>)", "IfcPerson", "", {}, {}},
         {"DataType wins over reftype",
          R"(<TypePropertyReferenceValue reftype="IfcPerson"><DataType type="IfcActor"/></TypePropertyReferenceValue>)",
-         "IfcActor", "", {}, {}},
+         "IfcActor",
+         "",
+         {},
+         {}},
         {"DataType without type keeps reftype",
-         R"(<TypePropertyReferenceValue reftype="IfcPerson"><DataType/></TypePropertyReferenceValue>)", "IfcPerson",
-         "", {}, {}},
+         R"(<TypePropertyReferenceValue reftype="IfcPerson"><DataType/></TypePropertyReferenceValue>)",
+         "IfcPerson",
+         "",
+         {},
+         {}},
         {"later DataType wins",
-         R"(<TypePropertyReferenceValue><DataType type="A"/><DataType type="B"/></TypePropertyReferenceValue>)", "B",
-         "", {}, {}},
+         R"(<TypePropertyReferenceValue><DataType type="A"/><DataType type="B"/></TypePropertyReferenceValue>)",
+         "B",
+         "",
+         {},
+         {}},
         {"UnitType is unknown to a reference",
-         R"(<TypePropertyReferenceValue><UnitType type="X"/><Foo/></TypePropertyReferenceValue>)", "", "",
-         {{"UnitType", "Unknown xml node"}, {"Foo", "Unknown xml node"}}, {}},
+         R"(<TypePropertyReferenceValue><UnitType type="X"/><Foo/></TypePropertyReferenceValue>)",
+         "",
+         "",
+         {{"UnitType", "Unknown xml node"}, {"Foo", "Unknown xml node"}},
+         {}},
     };
     const std::vector<Case> singles = {
         {"reftype is not read", R"(<TypePropertySingleValue reftype="IfcPerson"/>)", "", "", {}, {}},
-        {"DataType without type", R"(<TypePropertySingleValue><DataType/></TypePropertySingleValue>)", "", "", {}, {}},
+        {"DataType without type",
+         R"(<TypePropertySingleValue><DataType/></TypePropertySingleValue>)",
+         "",
+         "",
+         {},
+         {}},
         {"padded names are kept",
          R"(<TypePropertySingleValue><DataType type=" IfcLabel "/><UnitType type="LENGTHUNIT "/></TypePropertySingleValue>)",
-         " IfcLabel ", "LENGTHUNIT ", {}, {{"Name should not end with space", boCheck}}},
+         " IfcLabel ",
+         "LENGTHUNIT ",
+         {},
+         {{"Name should not end with space", boCheck}}},
         {"leading blank of a unit type passes",
-         R"(<TypePropertySingleValue><UnitType type=" LENGTHUNIT"/></TypePropertySingleValue>)", "", " LENGTHUNIT",
-         {}, {}},
+         R"(<TypePropertySingleValue><UnitType type=" LENGTHUNIT"/></TypePropertySingleValue>)",
+         "",
+         " LENGTHUNIT",
+         {},
+         {}},
         {"UnitType without type",
-         R"(<TypePropertySingleValue><UnitType/><DataType type="IfcLabel"/></TypePropertySingleValue>)", "IfcLabel",
-         "", {{"UnitType", "Unknown xml node"}}, {{"Could not find attribute", boCheck}}},
+         R"(<TypePropertySingleValue><UnitType/><DataType type="IfcLabel"/></TypePropertySingleValue>)",
+         "IfcLabel",
+         "",
+         {{"UnitType", "Unknown xml node"}},
+         {{"Could not find attribute", boCheck}}},
         {"unknown children",
          R"(<TypePropertySingleValue><Value>1</Value><DataType type="IfcLabel"/><Foo/></TypePropertySingleValue>)",
-         "IfcLabel", "", {{"Value", "Unknown xml node"}, {"Foo", "Unknown xml node"}}, {}},
+         "IfcLabel",
+         "",
+         {{"Value", "Unknown xml node"}, {"Foo", "Unknown xml node"}},
+         {}},
     };
     for (const Case& c : references) {
         SCOPED_TRACE(c.name);
@@ -223,8 +254,8 @@ TEST(EnumeratedValue, NamesItemsAndConstants) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Xml xml("<PropertyDef><Name>Colour</Name><PropertyType><TypePropertyEnumeratedValue>" + c.enumContent +
-                      "</TypePropertyEnumeratedValue></PropertyType></PropertyDef>");
+        const Xml xml("<PropertyDef><Name>Colour</Name><PropertyType><TypePropertyEnumeratedValue>" +
+                      c.enumContent + "</TypePropertyEnumeratedValue></PropertyType></PropertyDef>");
         xml::XmlSetErrors errors;
         const pset::PropertyDef property(nullptr, xml.root, errors);
         const auto* kind = dynamic_cast<const pset::TypePropertyEnumeratedValue*>(property.type.get());
@@ -249,14 +280,15 @@ TEST(EnumeratedValue, ConstantsKeepDuplicatesInTheListAndTheFirstInTheSet) {
       </ConstantList>
       <Unexpected/>
     </TypePropertyEnumeratedValue>)",
-                                                                 errors);
+                                                                errors);
     ASSERT_TRUE(kind);
     ASSERT_EQ(kind->constants.size(), 4u);
     EXPECT_EQ(kind->constants[0].definition, "first");
     EXPECT_EQ(kind->constants[1].definition, "second");
     ASSERT_EQ(kind->constants[0].nameAliases.size(), 1u);
     EXPECT_EQ(kind->constants[0].nameAliases.entries[0].value, "New");
-    EXPECT_EQ(kind->constants[0].definitionAliases.sValueFromLanguage(qel::locale::Locale::get("de", "DE")), "neu");
+    EXPECT_EQ(kind->constants[0].definitionAliases.sValueFromLanguage(qel::locale::Locale::get("de", "DE")),
+              "neu");
     std::vector<std::pair<std::string, std::string>> set;
     for (const auto& constant : kind->constantSet)
         set.emplace_back(constant.name, constant.definition);
@@ -267,23 +299,30 @@ TEST(EnumeratedValue, ConstantsKeepDuplicatesInTheListAndTheFirstInTheSet) {
 TEST(ValueKindCheck, DataTypeNamesAreLookedUpAndNeverRecorded) {
     const auto schema = ifctest::pset::schemaFromText(ifctest::pset::miniSchema);
     ASSERT_TRUE(schema);
-    const Records missing = {{"Excpeted name to exist in schema", fn + "TypePropertyReferenceValue::checkForErrors"}};
+    const Records missing = {
+        {"Excpeted name to exist in schema", fn + "TypePropertyReferenceValue::checkForErrors"}};
     struct Case {
         const char* name;
         std::string inner;
         Records asserts;
     };
     const std::vector<Case> cases = {
-        {"defined type", R"(<TypePropertySingleValue><DataType type="IfcLabel"/></TypePropertySingleValue>)", {}},
-        {"letter case is ignored", R"(<TypePropertySingleValue><DataType type="IFCLABEL"/></TypePropertySingleValue>)",
+        {"defined type",
+         R"(<TypePropertySingleValue><DataType type="IfcLabel"/></TypePropertySingleValue>)",
+         {}},
+        {"letter case is ignored",
+         R"(<TypePropertySingleValue><DataType type="IFCLABEL"/></TypePropertySingleValue>)",
          {}},
         {"any object counts", R"(<TypePropertyReferenceValue reftype="IfcMaterial"/>)", {}},
-        {"empty data type is not looked up", R"(<TypePropertySingleValue><DataType/></TypePropertySingleValue>)", {}},
-        {"missing name", R"(<TypePropertySingleValue><DataType type="IfcNothing"/></TypePropertySingleValue>)",
-         missing},
+        {"empty data type is not looked up",
+         R"(<TypePropertySingleValue><DataType/></TypePropertySingleValue>)",
+         {}},
+        {"missing name",
+         R"(<TypePropertySingleValue><DataType type="IfcNothing"/></TypePropertySingleValue>)", missing},
         {"padded name", R"(<TypePropertyReferenceValue reftype="IfcMaterial "/>)", missing},
         {"unit type is not looked up",
-         R"(<TypePropertySingleValue><UnitType type="NOSUCHUNIT"/></TypePropertySingleValue>)", {}},
+         R"(<TypePropertySingleValue><UnitType type="NOSUCHUNIT"/></TypePropertySingleValue>)",
+         {}},
         {"enumerations are not checked",
          R"(<TypePropertyEnumeratedValue><EnumList name="PEnum_Nothing"><EnumItem>IfcNothing</EnumItem></EnumList></TypePropertyEnumeratedValue>)",
          {}},
@@ -314,9 +353,11 @@ TEST(ValueKindExport, Shapes) {
     const std::vector<Case> cases = {
         {"single without info",
          R"(<TypePropertySingleValue><DataType type="IfcPositiveLengthMeasure"/><UnitType type="LENGTHUNIT"/></TypePropertySingleValue>)",
-         false, R"(<PropertyType><TypePropertySingleValue><DataType type="IfcPositiveLengthMeasure"/></TypePropertySingleValue></PropertyType>)"},
+         false,
+         R"(<PropertyType><TypePropertySingleValue><DataType type="IfcPositiveLengthMeasure"/></TypePropertySingleValue></PropertyType>)"},
         {"single with info: base type through the chain",
-         R"(<TypePropertySingleValue><DataType type="IfcPositiveLengthMeasure"/></TypePropertySingleValue>)", true,
+         R"(<TypePropertySingleValue><DataType type="IfcPositiveLengthMeasure"/></TypePropertySingleValue>)",
+         true,
          R"(<PropertyType><TypePropertySingleValue><DataType type="IfcPositiveLengthMeasure" basetype="REAL"/></TypePropertySingleValue></PropertyType>)"},
         {"base type of a string and of an enumeration",
          R"(<TypePropertySingleValue><DataType type="ifclabel"/></TypePropertySingleValue>)", true,
@@ -346,7 +387,9 @@ TEST(ValueKindExport, Shapes) {
     // An enumeration's base type is named as the schema model names it.
     pset::TypePropertySingleValue enumerated;
     enumerated.dataType = "IfcWallTypeEnum";
-    EXPECT_EQ(exported(enumerated, &info), R"(<PropertyType><TypePropertySingleValue><DataType type="IfcWallTypeEnum" basetype="ENUMERATION"/></TypePropertySingleValue></PropertyType>)");
+    EXPECT_EQ(
+        exported(enumerated, &info),
+        R"(<PropertyType><TypePropertySingleValue><DataType type="IfcWallTypeEnum" basetype="ENUMERATION"/></TypePropertySingleValue></PropertyType>)");
 }
 
 } // namespace

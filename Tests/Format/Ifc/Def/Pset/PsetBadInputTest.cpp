@@ -63,13 +63,17 @@ protected:
     xml::ExtraExportInfo info;
 };
 
-std::string inSet(const std::string& body) { return "<PropertySetDef>" + body + "</PropertySetDef>"; }
+std::string inSet(const std::string& body) {
+    return "<PropertySetDef>" + body + "</PropertySetDef>";
+}
 
 std::string inProperty(const std::string& body) {
     return inSet("<PropertyDefs><PropertyDef>" + body + "</PropertyDef></PropertyDefs>");
 }
 
-std::string inKind(const std::string& kind) { return inProperty("<PropertyType>" + kind + "</PropertyType>"); }
+std::string inKind(const std::string& kind) {
+    return inProperty("<PropertyType>" + kind + "</PropertyType>");
+}
 
 /// One set with a property per kind.
 std::string inKinds(const std::vector<std::string>& kinds) {
@@ -93,26 +97,34 @@ TEST_F(PsetBadInput, MissingEmptyAndUnknownPiecesAtEveryLevel) {
          {{"", "Illegal ifdguid in xml file"}}},
         {"identifier and template type that do not parse",
          R"(<PropertySetDef ifdguid="{not-a-guid}" templatetype="pset_typedrivenonly"/>)",
-         {{"{not-a-guid}", "Illegal ifdguid in xml file"}, {"pset_typedrivenonly", "Illegal templatetype used"}}},
-        {"unknown at set level", inSet("<Foo><PropertyDef><Name>x</Name></PropertyDef></Foo>"), {{"Foo", unknown}}},
+         {{"{not-a-guid}", "Illegal ifdguid in xml file"},
+          {"pset_typedrivenonly", "Illegal templatetype used"}}},
+        {"unknown at set level",
+         inSet("<Foo><PropertyDef><Name>x</Name></PropertyDef></Foo>"),
+         {{"Foo", unknown}}},
         {"empty property", inProperty(""), {}},
         {"empty elements of a property",
-         inProperty("<Name/><Definition/><NameAliases/><DefinitionAliases><DefinitionAlias/></DefinitionAliases>"
-                    "<PropertyType/><ValueDef/>"),
+         inProperty(
+             "<Name/><Definition/><NameAliases/><DefinitionAliases><DefinitionAlias/></DefinitionAliases>"
+             "<PropertyType/><ValueDef/>"),
          {}},
         {"aliases without lang or text",
-         inProperty(R"(<NameAliases><NameAlias lang="">x</NameAlias><NameAlias lang="en"/><NameAlias>y</NameAlias>)"
-                    R"(</NameAliases>)"),
+         inProperty(
+             R"(<NameAliases><NameAlias lang="">x</NameAlias><NameAlias lang="en"/><NameAlias>y</NameAlias>)"
+             R"(</NameAliases>)"),
          {}},
         {"unknown in every kind",
-         inKinds({"<TypePropertySingleValue><X1/></TypePropertySingleValue>",
-                  "<TypePropertyReferenceValue><X2/></TypePropertyReferenceValue>",
-                  "<TypePropertyEnumeratedValue><X3/><ConstantList><ConstantDef><X4/></ConstantDef></ConstantList>"
-                  "</TypePropertyEnumeratedValue>",
-                  "<TypePropertyBoundedValue><X5/><ValueRangeDef><X6/></ValueRangeDef></TypePropertyBoundedValue>",
-                  "<TypePropertyTableValue><X7/><DefiningValue><X8/></DefiningValue></TypePropertyTableValue>",
-                  "<TypePropertyListValue><X9/><ListValue><X10/></ListValue></TypePropertyListValue>",
-                  "<TypeComplexProperty><X11/><PropertyDef><X12/></PropertyDef></TypeComplexProperty>"}),
+         inKinds(
+             {"<TypePropertySingleValue><X1/></TypePropertySingleValue>",
+              "<TypePropertyReferenceValue><X2/></TypePropertyReferenceValue>",
+              "<TypePropertyEnumeratedValue><X3/><ConstantList><ConstantDef><X4/></ConstantDef></"
+              "ConstantList>"
+              "</TypePropertyEnumeratedValue>",
+              "<TypePropertyBoundedValue><X5/><ValueRangeDef><X6/></ValueRangeDef></"
+              "TypePropertyBoundedValue>",
+              "<TypePropertyTableValue><X7/><DefiningValue><X8/></DefiningValue></TypePropertyTableValue>",
+              "<TypePropertyListValue><X9/><ListValue><X10/></ListValue></TypePropertyListValue>",
+              "<TypeComplexProperty><X11/><PropertyDef><X12/></PropertyDef></TypeComplexProperty>"}),
          {{"X1", unknown},
           {"X2", unknown},
           {"X3", unknown},
@@ -125,14 +137,16 @@ TEST_F(PsetBadInput, MissingEmptyAndUnknownPiecesAtEveryLevel) {
           {"X10", unknown},
           {"X12", unknown}}},
         {"kinds without attributes",
-         inKinds({"<TypePropertySingleValue><DataType/><UnitType/></TypePropertySingleValue>",
-                  "<TypePropertyBoundedValue><ValueRangeDef><LowerBoundValue/><UpperBoundValue/></ValueRangeDef>"
-                  "</TypePropertyBoundedValue>",
-                  "<TypePropertyEnumeratedValue><EnumList><EnumItem/></EnumList><ConstantList><ConstantDef/>"
-                  "</ConstantList></TypePropertyEnumeratedValue>",
-                  "<TypePropertyTableValue><Expression/><DefiningValue/><DefinedValue><Value/></DefinedValue>"
-                  "</TypePropertyTableValue>",
-                  "<TypePropertyListValue><ListValue/><ListValue><DataType/></ListValue></TypePropertyListValue>"}),
+         inKinds(
+             {"<TypePropertySingleValue><DataType/><UnitType/></TypePropertySingleValue>",
+              "<TypePropertyBoundedValue><ValueRangeDef><LowerBoundValue/><UpperBoundValue/></ValueRangeDef>"
+              "</TypePropertyBoundedValue>",
+              "<TypePropertyEnumeratedValue><EnumList><EnumItem/></EnumList><ConstantList><ConstantDef/>"
+              "</ConstantList></TypePropertyEnumeratedValue>",
+              "<TypePropertyTableValue><Expression/><DefiningValue/><DefinedValue><Value/></DefinedValue>"
+              "</TypePropertyTableValue>",
+              "<TypePropertyListValue><ListValue/><ListValue><DataType/></ListValue></"
+              "TypePropertyListValue>"}),
          {{"UnitType", unknown}}},
         {"a property element in place of its type", inKind("<PropertyDef><Name>x</Name></PropertyDef>"), {}},
     };
@@ -149,13 +163,15 @@ TEST_F(PsetBadInput, TextsWithBytesOfAnyValue) {
             bytes.push_back(static_cast<char>(value));
     const std::string text =
         R"(<PropertySetDef ifdguid=")" + bytes + R"(" templatetype=")" + bytes + R"("><Name>)" + bytes +
-        R"(</Name><ApplicableClasses><ClassName>)" + bytes + R"(</ClassName></ApplicableClasses><PropertyDefs>)" +
-        R"(<PropertyDef ifdguid=")" + bytes + R"("><Name>)" + bytes + R"(</Name><NameAliases><NameAlias lang=")" +
-        bytes + R"(">)" + bytes + R"(</NameAlias></NameAliases><PropertyType><TypePropertyEnumeratedValue>)" +
-        R"(<EnumList name=")" + bytes + R"("><EnumItem>)" + bytes +
+        R"(</Name><ApplicableClasses><ClassName>)" + bytes +
+        R"(</ClassName></ApplicableClasses><PropertyDefs>)" + R"(<PropertyDef ifdguid=")" + bytes +
+        R"("><Name>)" + bytes + R"(</Name><NameAliases><NameAlias lang=")" + bytes + R"(">)" + bytes +
+        R"(</NameAlias></NameAliases><PropertyType><TypePropertyEnumeratedValue>)" + R"(<EnumList name=")" +
+        bytes + R"("><EnumItem>)" + bytes +
         R"(</EnumItem></EnumList></TypePropertyEnumeratedValue></PropertyType></PropertyDef><PropertyDef><Name>b</Name>)" +
         R"(<PropertyType><TypePropertyBoundedValue><DataType type=")" + bytes + R"("/><ValueRangeDef>)" +
-        R"(<LowerBoundValue value=")" + bytes + R"("/></ValueRangeDef></TypePropertyBoundedValue></PropertyType>)" +
+        R"(<LowerBoundValue value=")" + bytes +
+        R"("/></ValueRangeDef></TypePropertyBoundedValue></PropertyType>)" +
         R"(</PropertyDef></PropertyDefs></PropertySetDef>)";
     const Xml xml(text);
     ASSERT_TRUE(xml.root);
@@ -173,8 +189,10 @@ TEST_F(PsetBadInput, TextsWithBytesOfAnyValue) {
     const PropertySetDef readBack(again.root, againErrors);
     ASSERT_EQ(readBack.propertyDefs.size(), 2u);
     EXPECT_EQ(readBack.propertyDefs[0]->name, name);
-    EXPECT_EQ(readBack.propertyDefs[0]->nameAliases.entries.at(0).value, set.propertyDefs[0]->nameAliases.entries[0].value);
-    const auto* bounded = dynamic_cast<const pset::TypePropertyBoundedValue*>(readBack.propertyDefs[1]->type.get());
+    EXPECT_EQ(readBack.propertyDefs[0]->nameAliases.entries.at(0).value,
+              set.propertyDefs[0]->nameAliases.entries[0].value);
+    const auto* bounded =
+        dynamic_cast<const pset::TypePropertyBoundedValue*>(readBack.propertyDefs[1]->type.get());
     ASSERT_NE(bounded, nullptr);
     EXPECT_EQ(bounded->lowerBound,
               dynamic_cast<const pset::TypePropertyBoundedValue&>(*set.propertyDefs[1]->type).lowerBound);
@@ -201,12 +219,30 @@ TEST_F(PsetBadInput, RandomlyDamagedFilesNeverCrash) {
         R"(</TypePropertyListValue></PropertyType></PropertyDef></PropertyDefs>)");
     std::mt19937 random(20261218u);
     const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    const std::vector<std::string> tags = {"PropertySetDef", "Name", "ApplicableClasses", "ClassName", "PropertyDefs",
-                                           "PropertyDef", "PropertyType", "TypePropertyBoundedValue", "DataType",
-                                           "ValueRangeDef", "LowerBoundValue", "NameAliases", "NameAlias",
-                                           "TypePropertyEnumeratedValue", "EnumList", "EnumItem", "ConstantList",
-                                           "ConstantDef", "TypeComplexProperty", "TypePropertyTableValue",
-                                           "DefiningValue", "TypePropertyListValue", "ListValue", "Foo"};
+    const std::vector<std::string> tags = {"PropertySetDef",
+                                           "Name",
+                                           "ApplicableClasses",
+                                           "ClassName",
+                                           "PropertyDefs",
+                                           "PropertyDef",
+                                           "PropertyType",
+                                           "TypePropertyBoundedValue",
+                                           "DataType",
+                                           "ValueRangeDef",
+                                           "LowerBoundValue",
+                                           "NameAliases",
+                                           "NameAlias",
+                                           "TypePropertyEnumeratedValue",
+                                           "EnumList",
+                                           "EnumItem",
+                                           "ConstantList",
+                                           "ConstantDef",
+                                           "TypeComplexProperty",
+                                           "TypePropertyTableValue",
+                                           "DefiningValue",
+                                           "TypePropertyListValue",
+                                           "ListValue",
+                                           "Foo"};
     std::size_t parsed = 0;
     for (int round = 0; round < 300; ++round) {
         std::string text = seed;
@@ -232,7 +268,8 @@ TEST_F(PsetBadInput, RandomlyDamagedFilesNeverCrash) {
                 if (close == std::string::npos || text[open + 1] == '/')
                     break;
                 const auto end = text.find('>', close);
-                const std::string name = text.substr(open + 1, text.find_first_of(" />", open + 1) - open - 1);
+                const std::string name =
+                    text.substr(open + 1, text.find_first_of(" />", open + 1) - open - 1);
                 if (end == std::string::npos || text.compare(close + 2, name.size(), name) != 0)
                     break;
                 const std::string element = text.substr(open, end + 1 - open);
@@ -281,7 +318,8 @@ TEST_F(PsetBadInput, AFileOfSeveralMegabytes) {
     for (std::size_t i = 0; i < count; ++i)
         text += "<PropertyDef><Name>P" + std::to_string(i) + "</Name><Definition>" + std::string(40, 'd') +
                 "</Definition><PropertyType>" + kinds[i % kinds.size()] +
-                "</PropertyType><NameAliases><NameAlias lang=\"en\">alias</NameAlias></NameAliases></PropertyDef>";
+                "</PropertyType><NameAliases><NameAlias "
+                "lang=\"en\">alias</NameAlias></NameAliases></PropertyDef>";
     text += "</PropertyDefs></PropertySetDef>";
     ASSERT_GT(text.size(), 5'000'000u);
 

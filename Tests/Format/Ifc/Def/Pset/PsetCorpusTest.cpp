@@ -79,8 +79,9 @@ std::string writtenKind(const pset::PropertyType* kind) {
         return "none";
     out << tagOf(kind) << ":";
     if (const auto* bounded = dynamic_cast<const pset::TypePropertyBoundedValue*>(kind)) {
-        out << bounded->dataType << "[" << (bounded->lowerBound.empty() ? bounded->dataType : bounded->lowerBound)
-            << "," << (bounded->upperBound.empty() ? bounded->dataType : bounded->upperBound) << "]";
+        out << bounded->dataType << "["
+            << (bounded->lowerBound.empty() ? bounded->dataType : bounded->lowerBound) << ","
+            << (bounded->upperBound.empty() ? bounded->dataType : bounded->upperBound) << "]";
     } else if (const auto* reference = dynamic_cast<const pset::TypePropertyReferenceValue*>(kind)) {
         out << reference->dataType;
     } else if (const auto* enumerated = dynamic_cast<const pset::TypePropertyEnumeratedValue*>(kind)) {
@@ -108,8 +109,8 @@ std::string writtenSet(const PropertySetDef& set) {
         out << applicable.className << "/" << applicable.predefinedType << ";";
     out << "\n" << aliasesText(set.definitionAliases) << "\n";
     for (const auto& property : set.propertyDefs)
-        out << (property->ifdguid.isNil() ? "" : property->ifdguid.toString(false)) << "|" << property->name << "|"
-            << property->definition << "|" << aliasesText(property->nameAliases) << "|"
+        out << (property->ifdguid.isNil() ? "" : property->ifdguid.toString(false)) << "|" << property->name
+            << "|" << property->definition << "|" << aliasesText(property->nameAliases) << "|"
             << aliasesText(property->definitionAliases) << "|" << writtenKind(property->type.get()) << "\n";
     return out.str();
 }
@@ -173,10 +174,12 @@ TextCounts scanText(const std::string& bytes) {
 // ---- Why the published files raise what they raise -------------------------------------------------
 
 bool allUpper(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-const qel::ifc::def::schema::Entity* entityOf(const qel::ifc::def::schema::Schema& schema, const std::string& name) {
+const qel::ifc::def::schema::Entity* entityOf(const qel::ifc::def::schema::Schema& schema,
+                                              const std::string& name) {
     return dynamic_cast<const qel::ifc::def::schema::Entity*>(schema.pObjectFromName(name));
 }
 
@@ -190,7 +193,8 @@ std::string reasonOf(const xml::XmlSetError& error, const PropertySetDef& set,
                 return "schema module written before the class (MODULE/IfcClass)";
         return "";
     }
-    if (error.message == "Predefined type set on xml set, but no \"PredefinedType\" attribute found on entity") {
+    if (error.message ==
+        "Predefined type set on xml set, but no \"PredefinedType\" attribute found on entity") {
         const auto slash = error.subject.find('/');
         const auto* entity = entityOf(schema, error.subject.substr(0, slash));
         if (entity != nullptr && entity->pAttributeFromNameUpper("PREDEFINEDTYPE", true) == nullptr)
@@ -235,9 +239,11 @@ const std::vector<Expected> expectedFindings = {
         "schema module written before the class (MODULE/IfcClass)", "error"},
        81},
       {{fn + "TypePropertyReferenceValue::checkForErrors", "blank-padded type name", missingName}, 101},
-      {{fn + "TypePropertySingleValue::boCheck", "blank-padded unit type", "Name should not end with space"}, 6},
+      {{fn + "TypePropertySingleValue::boCheck", "blank-padded unit type", "Name should not end with space"},
+       6},
       // Bounds are numbers or "?", and are looked up as names all the same: not a fault of the files.
-      {{fn + "TypePropertyBoundedValue::checkForErrors", "numeric bound looked up as a name", missingName}, 108}}},
+      {{fn + "TypePropertyBoundedValue::checkForErrors", "numeric bound looked up as a name", missingName},
+       108}}},
     {"IFC4",
      {{{"Predefined type set on xml set, but no \"PredefinedType\" attribute found on entity",
         "predefined type given for an entity that has none", "error"},
@@ -360,8 +366,10 @@ std::vector<ScannedProperty> scanProperties(const std::string& text) {
         }
         const auto end = text.find("</PropertyDef>", at);
         const std::string chunk = text.substr(at, end - at);
-        ScannedProperty property{firstGroup(chunk, name), firstGroup(chunk, kind), firstGroup(chunk, dataType), {}};
-        for (auto it = std::sregex_iterator(chunk.begin(), chunk.end(), item); it != std::sregex_iterator(); ++it)
+        ScannedProperty property{
+            firstGroup(chunk, name), firstGroup(chunk, kind), firstGroup(chunk, dataType), {}};
+        for (auto it = std::sregex_iterator(chunk.begin(), chunk.end(), item); it != std::sregex_iterator();
+             ++it)
             property.enumItems.push_back(trimmed((*it)[1].str()));
         properties.push_back(std::move(property));
         at = end;
@@ -388,10 +396,12 @@ TEST_P(PsetCorpus, FactsOfWallCommonAndOneEnumeration) {
             SCOPED_TRACE(scanned[i].name);
             EXPECT_EQ(property.name, scanned[i].name);
             EXPECT_EQ(tagOf(property.type.get()), scanned[i].kind);
-            if (const auto* single = dynamic_cast<const pset::TypePropertyReferenceValue*>(property.type.get())) {
+            if (const auto* single =
+                    dynamic_cast<const pset::TypePropertyReferenceValue*>(property.type.get())) {
                 EXPECT_EQ(single->dataType, scanned[i].dataType);
             }
-            if (const auto* enumerated = dynamic_cast<const pset::TypePropertyEnumeratedValue*>(property.type.get())) {
+            if (const auto* enumerated =
+                    dynamic_cast<const pset::TypePropertyEnumeratedValue*>(property.type.get())) {
                 EXPECT_EQ(enumerated->enumItems, scanned[i].enumItems);
                 enumerations += !enumerated->enumItems.empty();
             }
@@ -400,7 +410,8 @@ TEST_P(PsetCorpus, FactsOfWallCommonAndOneEnumeration) {
     EXPECT_GT(enumerations, 0u);
 
     // A few facts as published, the same in every release.
-    const ifctest::pset::Xml xml(ifctest::readFile(ifctest::dataDir() / "psd" / release / "Pset_WallCommon.xml"));
+    const ifctest::pset::Xml xml(
+        ifctest::readFile(ifctest::dataDir() / "psd" / release / "Pset_WallCommon.xml"));
     xml::XmlSetErrors errors;
     const PropertySetDef wall(xml.root, errors);
     EXPECT_EQ(wall.name, "Pset_WallCommon");
@@ -411,8 +422,10 @@ TEST_P(PsetCorpus, FactsOfWallCommonAndOneEnumeration) {
     EXPECT_EQ(kinds["ThermalTransmittance"], "TypePropertySingleValue:IfcThermalTransmittanceMeasure");
     const std::map<std::string, std::string> status = {
         {"IFC2X3", ""},
-        {"IFC4", "TypePropertyEnumeratedValue:ElementStatus|NEW|EXISTING|DEMOLISH|TEMPORARY|OTHER|NOTKNOWN|UNSET"},
-        {"IFC4X3_ADD1", "TypePropertyEnumeratedValue:ElementStatus|DEMOLISH|EXISTING|NEW|TEMPORARY|OTHER|NOTKNOWN|UNSET"},
+        {"IFC4",
+         "TypePropertyEnumeratedValue:ElementStatus|NEW|EXISTING|DEMOLISH|TEMPORARY|OTHER|NOTKNOWN|UNSET"},
+        {"IFC4X3_ADD1",
+         "TypePropertyEnumeratedValue:ElementStatus|DEMOLISH|EXISTING|NEW|TEMPORARY|OTHER|NOTKNOWN|UNSET"},
     };
     EXPECT_EQ(kinds["Status"], status.at(release));
 }
