@@ -7,6 +7,8 @@
 #include "Platform/QelException.h"
 
 #include <istream>
+#include <utility>
+#include <vector>
 
 namespace qel::ifc::def::schema {
 
@@ -47,31 +49,46 @@ Type::Type(Schema& schema, ReadLineHelper& helper, std::uint64_t position, std::
 Type::~Type() = default;
 
 void Type::vUpdate(Schema& schema) {
-    if (!pUnderlying && !boCycle_) {
-        ObjectBase* found = schema.pObjectFromName(underlyingWord);
-        auto* base = found && found->objectType == eType ? dynamic_cast<Type*>(found) : nullptr;
-        if (base) {
+    // A chain of defined types can be as long as the schema, so it is linked in a loop, from this type
+    // down to the first one that is linked already or has nothing to link, and then finished from the
+    // bottom up: the order in which resolving each base first, recursively, would finish them.
+    std::vector<std::pair<Type*, Type*>> linked; // (type, the base it was linked to)
+    Type* current = this;
+    for (;;) {
+        Type* base = nullptr;
+        if (!current->pUnderlying && !current->boCycle_) {
+            ObjectBase* found = schema.pObjectFromName(current->underlyingWord);
+            base = found && found->objectType == eType ? dynamic_cast<Type*>(found) : nullptr;
             // Linking to a type whose chain already leads back here would close a ring that every
             // later walk down the chain would follow forever.
             for (const ObjectBase* step = base; step && step->objectType == eType;
                  step = static_cast<const Type*>(step)->pUnderlying) {
-                if (step == this) {
-                    boCycle_ = true;
-                    QEL_SOFT_FAIL("Type cycle: " + name, "qel::ifc::def::schema::Type::vUpdate");
+                if (step == current) {
+                    current->boCycle_ = true;
+                    QEL_SOFT_FAIL("Type cycle: " + current->name, "qel::ifc::def::schema::Type::vUpdate");
+                    base = nullptr;
                     break;
                 }
             }
-            if (!boCycle_) {
-                pUnderlying = base;
-                base->vUpdate(schema);
-                pDataType = base->pDataType;
-                base->derivedTypes.push_back(this);
-            }
         }
-        QEL_SOFT_ASSERT(pUnderlying || boCycle_, "Not type found", "qel::ifc::def::schema::Type::vUpdate");
+        if (!base)
+            break;
+        current->pUnderlying = base;
+        linked.emplace_back(current, base);
+        current = base;
     }
-    if (pWhere)
-        pWhere->parseRules(schema);
+    const auto finish = [&schema](Type& type) {
+        QEL_SOFT_ASSERT(type.pUnderlying || type.boCycle_, "Not type found", "qel::ifc::def::schema::Type::vUpdate");
+        if (type.pWhere)
+            type.pWhere->parseRules(schema);
+    };
+    finish(*current);
+    for (auto it = linked.rbegin(); it != linked.rend(); ++it) {
+        auto [type, base] = *it;
+        type->pDataType = base->pDataType;
+        base->derivedTypes.push_back(type);
+        finish(*type);
+    }
 }
 
 } // namespace qel::ifc::def::schema
