@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace qel::ifc::def::schema {
 
@@ -224,26 +226,31 @@ bool DataTypeSelect::boNamesGet(std::vector<std::string>& names) const {
 
 namespace {
 
-bool selectCompatible(const DataTypeSelect& select, const ObjectBase& object,
-                      std::vector<const DataTypeSelect*>& visited) {
-    visited.push_back(&select);
+// Selects nest through defined types to any depth, so the nested selects are searched from a list of
+// pending ones rather than by recursion; each select is searched once.
+bool selectCompatible(const DataTypeSelect& outer, const ObjectBase& object) {
     const Entity* entity =
         object.objectType == ObjectBase::eEntity ? dynamic_cast<const Entity*>(&object) : nullptr;
-    for (const ObjectBase* item : select.items) {
-        if (item == &object)
-            return true;
-        if (entity && item->objectType == ObjectBase::eEntity) {
-            for (const Entity* up = entity->pSupertype; up; up = up->pSupertype)
-                if (up == item)
-                    return true;
+    std::vector<const DataTypeSelect*> pending{&outer};
+    std::unordered_set<const DataTypeSelect*> visited{&outer};
+    while (!pending.empty()) {
+        const DataTypeSelect& select = *pending.back();
+        pending.pop_back();
+        for (const ObjectBase* item : select.items) {
+            if (item == &object)
+                return true;
+            if (entity && item->objectType == ObjectBase::eEntity) {
+                for (const Entity* up = entity->pSupertype; up; up = up->pSupertype)
+                    if (up == item)
+                        return true;
+            }
+            if (item->objectType != ObjectBase::eType)
+                continue;
+            const auto* type = dynamic_cast<const Type*>(item);
+            const auto* inner = type ? dynamic_cast<const DataTypeSelect*>(type->pDataType) : nullptr;
+            if (inner && visited.insert(inner).second)
+                pending.push_back(inner);
         }
-        if (item->objectType != ObjectBase::eType)
-            continue;
-        const auto* type = dynamic_cast<const Type*>(item);
-        const auto* inner = type ? dynamic_cast<const DataTypeSelect*>(type->pDataType) : nullptr;
-        if (inner && std::find(visited.begin(), visited.end(), inner) == visited.end() &&
-            selectCompatible(*inner, object, visited))
-            return true;
     }
     return false;
 }
@@ -253,8 +260,7 @@ bool selectCompatible(const DataTypeSelect& select, const ObjectBase& object,
 bool DataTypeSelect::isCompatible(const ObjectBase& object) const {
     if (items.empty())
         return false;
-    std::vector<const DataTypeSelect*> visited;
-    return selectCompatible(*this, object, visited);
+    return selectCompatible(*this, object);
 }
 
 DataTypeListInterface::~DataTypeListInterface() = default;
