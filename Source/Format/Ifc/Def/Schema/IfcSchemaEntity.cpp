@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <istream>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace qel::ifc::def::schema {
 
@@ -34,17 +36,21 @@ std::string nameBefore(std::string_view line, std::size_t from, std::size_t colo
 // Clause states: not begun, inside the clause, ended.
 enum Section : int { eBefore = 0, eInside = 1, eAfter = 2 };
 
-// True when `target` is `from` or reached from it through `subtypes`. The subtype graph is kept free
-// of rings, so the walk ends; `seen` keeps shared subtrees from being walked twice.
-bool reachesThroughSubtypes(const Entity* from, const Entity* target, std::vector<const Entity*>& seen) {
-    if (from == target)
-        return true;
-    if (std::find(seen.begin(), seen.end(), from) != seen.end())
-        return false;
-    seen.push_back(from);
-    for (const Entity* subtype : from->subtypes)
-        if (reachesThroughSubtypes(subtype, target, seen))
+// True when `target` is `from` or reached from it through `subtypes`. Subtype chains can be as long
+// as the schema, so the walk keeps its own list of entities still to visit; `seen` keeps shared
+// subtrees from being walked twice.
+bool reachesThroughSubtypes(const Entity* from, const Entity* target, std::unordered_set<const Entity*>& seen) {
+    std::vector<const Entity*> pending{from};
+    while (!pending.empty()) {
+        const Entity* entity = pending.back();
+        pending.pop_back();
+        if (entity == target)
             return true;
+        if (!seen.insert(entity).second)
+            continue;
+        for (auto it = entity->subtypes.rbegin(); it != entity->subtypes.rend(); ++it)
+            pending.push_back(*it);
+    }
     return false;
 }
 
@@ -217,7 +223,7 @@ void Entity::vUpdate(Schema& schema) {
     }
 
     subtypes.reserve(subtypeNames.size());
-    std::vector<const Entity*> seen;
+    std::unordered_set<const Entity*> seen;
     for (const std::string& subtypeName : subtypeNames) {
         ObjectBase* found = schema.pObjectFromName(subtypeName);
         auto* subtype = found && found->objectType == eEntity ? dynamic_cast<Entity*>(found) : nullptr;
@@ -250,11 +256,29 @@ void Entity::vUpdateInverse(Schema& schema) {
 }
 
 void Entity::vNumber(std::uint16_t& counter) {
-    ++counter;
-    firstNumber = counter;
-    for (Entity* subtype : subtypes)
-        subtype->vNumber(counter);
-    lastNumber = counter;
+    // Pre-order numbering without recursion, since subtype chains can be as long as the schema. An
+    // entity that two supertypes of this tree list is numbered once, under the first: numbering it
+    // again under every path to it would cost time exponential in the depth of such a graph.
+    struct Frame {
+        Entity* entity;
+        std::size_t next;
+    };
+    std::unordered_set<const Entity*> numbered{this};
+    std::vector<Frame> path{{this, 0}};
+    firstNumber = ++counter;
+    while (!path.empty()) {
+        Frame& frame = path.back();
+        if (frame.next == frame.entity->subtypes.size()) {
+            frame.entity->lastNumber = counter;
+            path.pop_back();
+            continue;
+        }
+        Entity* subtype = frame.entity->subtypes[frame.next++];
+        if (!numbered.insert(subtype).second)
+            continue;
+        subtype->firstNumber = ++counter;
+        path.push_back({subtype, 0});
+    }
 }
 
 const Attribute* Entity::pAttributeFromNameUpper(std::string_view nameUpperText, bool searchSupertypes) const {
