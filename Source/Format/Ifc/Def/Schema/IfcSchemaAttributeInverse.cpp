@@ -6,6 +6,7 @@
 #include "Platform/QelText.h"
 
 #include <utility>
+#include <vector>
 
 namespace qel::ifc::def::schema {
 
@@ -16,13 +17,18 @@ const Entity* asEntity(const ObjectBase* object) {
 }
 
 // Marking stops at entities already marked: their subtrees were marked with them, and a subtype
-// graph that is not a tree is walked only once.
+// graph that is not a tree is walked only once. The walk keeps its own list, since subtype chains
+// can be as long as the schema.
 void markReferenced(Entity& entity) {
-    if (entity.referencedByInverse)
-        return;
-    entity.referencedByInverse = true;
-    for (Entity* subtype : entity.subtypes)
-        markReferenced(*subtype);
+    std::vector<Entity*> pending{&entity};
+    while (!pending.empty()) {
+        Entity* next = pending.back();
+        pending.pop_back();
+        if (next->referencedByInverse)
+            continue;
+        next->referencedByInverse = true;
+        pending.insert(pending.end(), next->subtypes.begin(), next->subtypes.end());
+    }
 }
 
 } // namespace
