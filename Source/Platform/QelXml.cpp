@@ -7,7 +7,6 @@
 #include <fstream>
 #include <istream>
 #include <iterator>
-#include <sstream>
 
 namespace qel::xml {
 namespace {
@@ -270,11 +269,149 @@ Element Document::rootCreate(std::string_view name) {
     return Element(raw(root));
 }
 
+namespace {
+
+// Texts are escaped so that reading the output gives back every byte: besides the markup
+// characters, a carriage return (which a reader turns into a line feed) is written as a reference,
+// and in attribute values also the line feed and tab (which a reader turns into spaces).
+void appendEscaped(std::string& out, std::string_view text, bool attribute) {
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\r': out += "&#13;"; break;
+        case '"': attribute ? out += "&quot;" : out += c; break;
+        case '\n': attribute ? out += "&#10;" : out += c; break;
+        case '\t': attribute ? out += "&#9;" : out += c; break;
+        default: out += c;
+        }
+    }
+}
+
+void appendAttributes(std::string& out, pugi::xml_node node) {
+    for (auto a = node.first_attribute(); a; a = a.next_attribute()) {
+        out += ' ';
+        out += a.name();
+        out += "=\"";
+        appendEscaped(out, view(a.value()), true);
+        out += '"';
+    }
+}
+
+bool hasOnlyText(pugi::xml_node node) {
+    for (auto c = node.first_child(); c; c = c.next_sibling())
+        if (!isTextType(c.type()))
+            return false;
+    return true;
+}
+
+// Writes `root` and everything under it without recursion, so that deep trees cannot exhaust the stack.
+void appendNode(std::string& out, pugi::xml_node root, std::string_view indent) {
+    const bool pretty = !indent.empty();
+    auto pad = [&](std::size_t depth) {
+        for (std::size_t i = 0; i < depth; ++i)
+            out += indent;
+    };
+    struct Frame {
+        pugi::xml_node node;
+        std::size_t depth;
+        bool closing;
+    };
+    std::vector<Frame> stack{{root, 0, false}};
+    while (!stack.empty()) {
+        const Frame frame = stack.back();
+        stack.pop_back();
+        const pugi::xml_node n = frame.node;
+        if (frame.closing) {
+            if (pretty)
+                pad(frame.depth);
+            out += "</";
+            out += n.name();
+            out += '>';
+            if (pretty)
+                out += '\n';
+            continue;
+        }
+        if (pretty)
+            pad(frame.depth);
+        switch (n.type()) {
+        case pugi::node_element:
+            out += '<';
+            out += n.name();
+            appendAttributes(out, n);
+            if (!n.first_child()) {
+                out += pretty ? " />" : "/>";
+            } else if (hasOnlyText(n)) {
+                out += '>';
+                for (auto c = n.first_child(); c; c = c.next_sibling())
+                    if (c.type() == pugi::node_cdata) {
+                        out += "<![CDATA[";
+                        out += c.value();
+                        out += "]]>";
+                    } else
+                        appendEscaped(out, view(c.value()), false);
+                out += "</";
+                out += n.name();
+                out += '>';
+            } else {
+                out += '>';
+                if (pretty)
+                    out += '\n';
+                stack.push_back({n, frame.depth, true});
+                std::vector<pugi::xml_node> children;
+                for (auto c = n.first_child(); c; c = c.next_sibling())
+                    children.push_back(c);
+                for (auto it = children.rbegin(); it != children.rend(); ++it)
+                    stack.push_back({*it, frame.depth + 1, false});
+                continue;
+            }
+            break;
+        case pugi::node_pcdata:
+            appendEscaped(out, view(n.value()), false);
+            break;
+        case pugi::node_cdata:
+            out += "<![CDATA[";
+            out += n.value();
+            out += "]]>";
+            break;
+        case pugi::node_comment:
+            out += "<!--";
+            out += n.value();
+            out += "-->";
+            break;
+        case pugi::node_declaration:
+            out += "<?";
+            out += n.name();
+            appendAttributes(out, n);
+            out += "?>";
+            break;
+        case pugi::node_pi:
+            out += "<?";
+            out += n.name();
+            if (*n.value()) {
+                out += ' ';
+                out += n.value();
+            }
+            out += "?>";
+            break;
+        default:
+            break;
+        }
+        if (pretty)
+            out += '\n';
+    }
+}
+
+} // namespace
+
 std::string Document::toString(std::string_view indent) const {
-    std::ostringstream out;
-    const unsigned flags = indent.empty() ? pugi::format_raw : pugi::format_indent;
-    impl_->doc.save(out, std::string(indent).c_str(), flags, pugi::encoding_utf8);
-    return std::move(out).str();
+    std::string out;
+    if (impl_->doc.first_child().type() != pugi::node_declaration)
+        out += indent.empty() ? "<?xml version=\"1.0\"?>" : "<?xml version=\"1.0\"?>\n";
+    for (auto n = impl_->doc.first_child(); n; n = n.next_sibling())
+        appendNode(out, n, indent);
+    return out;
 }
 
 // ---- File ---------------------------------------------------------------------------------------

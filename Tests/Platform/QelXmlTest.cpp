@@ -68,6 +68,21 @@ TEST(QelXml, BuildsAndWritesDocuments) {
     EXPECT_EQ(again.toString("\t"), text);
 }
 
+TEST(QelXml, WrittenTextReadsBackByteForByte) {
+    const std::string value = "a\r\nb\tc & <d> \"e\" \xe6\x97\xa5";
+    Document doc;
+    auto root = doc.rootCreate("R");
+    root.vAttributeSet("v", value);
+    root.ElementNodeAppend("T").boTextNodeAppend(value);
+    Document again;
+    ASSERT_TRUE(again.loadString(doc.toString()));
+    auto r = again.documentElement();
+    EXPECT_EQ(r->AttributeNodeGet("v")->getValue(), value);
+    EXPECT_EQ(r->FirstElementChildGet()->FirstChildGet()->getNodeValue(), value);
+    EXPECT_EQ(again.toString(""), "<?xml version=\"1.0\"?><R v=\"a&#13;&#10;b&#9;c &amp; &lt;d&gt; &quot;e&quot; \xe6\x97\xa5\">"
+                                  "<T>a&#13;\nb\tc &amp; &lt;d&gt; \"e\" \xe6\x97\xa5</T></R>");
+}
+
 TEST(QelXml, ReportsWhereParsingFailed) {
     struct Case {
         const char* name;
