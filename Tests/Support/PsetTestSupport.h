@@ -55,14 +55,63 @@ inline std::string exportText(const qel::ifc::def::xml::SetDef& set,
     return doc.toString();
 }
 
-/// The document without its XML declaration, on one line: the shapes of exports compare as text.
-inline std::string compactXml(const qel::xml::Document& doc) {
-    std::string text = doc.toString("");
-    if (text.starts_with("<?xml")) {
-        const auto end = text.find("?>");
-        text.erase(0, end == std::string::npos ? text.size() : end + 2);
+inline std::string escapedXml(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
     }
-    return text;
+    return out;
+}
+
+/// `node` and everything under it on one line, attributes in document order, an element without
+/// children as <Tag/>: shapes of exports compare as text whatever layout the writer chooses.
+inline void canonicalXml(std::string& out, const qel::xml::const_Node& node) {
+    if (node.isText()) {
+        out += escapedXml(node.getNodeValue());
+        return;
+    }
+    const auto element = qel::xml::const_Element::toWrapper(node);
+    if (!element)
+        return;
+    out.append("<").append(element->tagName());
+    if (const auto attributes = element->AttributesGet())
+        for (std::size_t i = 0; i < attributes->LengthGet(); ++i) {
+            const auto attribute = attributes->ItemGet(i);
+            out.append(" ").append(attribute.getNodeName()).append("=\"");
+            out.append(escapedXml(attribute.getNodeValue())).append("\"");
+        }
+    auto child = element->FirstChildGet();
+    if (!child) {
+        out += "/>";
+        return;
+    }
+    out += ">";
+    for (; child; child = child->NextSiblingGet())
+        canonicalXml(out, *child);
+    out.append("</").append(element->tagName()).append(">");
+}
+
+/// The root element of `doc` in the form of canonicalXml; empty for an empty document.
+inline std::string compactXml(const qel::xml::Document& doc) {
+    std::string out;
+    if (const auto root = doc.documentElement())
+        canonicalXml(out, *root);
+    return out;
 }
 
 /// A schema with a few types and entities, for lookups and base types. IfcPropertyReferenceValue is
