@@ -344,6 +344,18 @@ TEST(Robustness, GarbageInputEndsWithAStatus) {
     const auto json = jsonOf(runTool({"check", "--json", "-q", schemaFile, (dir / "defs").string()}));
     EXPECT_EQ(json["files"], 3);
     EXPECT_EQ(json["fileErrors"].size(), 3u);
+
+    writeFile(dir / "big.exp", R"(SCHEMA X;
+ENTITY A;
+  B : INTEGER;
+ WHERE
+  WR1 : B < 999999999999999999999999999;
+END_ENTITY;
+END_SCHEMA;
+)");
+    const auto big = runTool({"info", (dir / "big.exp").string()});
+    EXPECT_EQ(big.status, 2);
+    EXPECT_NE(big.err.find("big.exp"), std::string::npos) << big.err;
 }
 
 // ---------------------------------------------------------------------------------------------

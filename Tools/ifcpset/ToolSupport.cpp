@@ -72,6 +72,9 @@ std::unique_ptr<SchemaPset> pSchemaLoad(const fs::path& path) {
             });
     } catch (const qel::exception&) {
         throw ToolError(exitUsage, "schema '" + path.string() + "' could not be read to its end");
+    } catch (const std::exception& e) {
+        // The rule parser lets some errors through, e.g. an integer literal too large for 64 bits.
+        throw ToolError(exitUsage, "schema '" + path.string() + "' cannot be read: " + e.what());
     }
     if (!read)
         throw ToolError(exitUsage, "schema '" + path.string() + "' holds no SCHEMA line");
