@@ -37,6 +37,9 @@ std::string_view tail(const std::string& line, std::uint64_t position) {
                                   : std::string_view();
 }
 
+// Far beyond any published schema (they nest three deep).
+constexpr std::size_t kMaxNesting = 64;
+
 DataTypeBase* builtin(Schema& schema, std::int32_t kind, std::string_view word) {
     std::unique_ptr<DataTypeBase>& slot = schema.builtinTypes[kind];
     if (!slot) {
@@ -291,8 +294,19 @@ void DataTypeListBase<N>::vUpdate(Schema& schema) {
     if (pElement)
         return;
     pElement = std::as_const(schema).pObjectFromName(elementText);
-    if (!pElement)
+    if (!pElement) {
+        // Each nesting level copies the rest of the text and resolves it at once: a text nesting
+        // aggregates thousands deep would cost quadratic memory and recursion as deep as the text.
+        std::size_t levels = 0;
+        for (std::size_t at = elementText.find("OF "); at != std::string::npos && levels <= kMaxNesting;
+             at = elementText.find("OF ", at + 3))
+            ++levels;
+        if (levels > kMaxNesting) {
+            QEL_SOFT_FAIL("Aggregates nested too deeply", functions[N - 9]);
+            return;
+        }
         pElement = DataTypeBase::pTypeCreateOnSchema(schema, elementText, true);
+    }
     QEL_SOFT_ASSERT(pElement, "Type not found", functions[N - 9]);
 }
 

@@ -153,7 +153,8 @@ public:
     /// The same over `helper.line` from `position` to its end; only the current line is read.
     DataTypeListBase(ReadLineHelper& helper, std::uint64_t position, std::istream& stream, bool* unique);
 
-    /// Resolves `elementText` by name, else as a type text; reports "Type not found" when both fail.
+    /// Resolves `elementText` by name, else as a type text; reports "Type not found" when both fail, and
+    /// "Aggregates nested too deeply" (element left null) beyond 64 nested aggregates.
     void vUpdate(Schema& schema) override;
     const ObjectBase* pInnermostGet() const override;
     AggregateBound lowerBoundGet() const override;

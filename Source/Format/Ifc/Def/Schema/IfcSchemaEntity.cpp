@@ -177,14 +177,17 @@ Entity::Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, s
                 if (line.find(kColon) == std::string::npos) {
                     deriveState = eAfter;
                 } else {
+                    // Only the appended part is searched, so an entry that never ends stays linear.
                     std::string next;
-                    while (line.find(';') == std::string::npos) {
+                    bool complete = line.find(';') != std::string::npos;
+                    while (!complete) {
                         if (!readSchemaLine(stream, next)) {
                             if (!stream.eof())
                                 throw qel::exception();
                             break;
                         }
                         line += next;
+                        complete = next.find(';') != std::string::npos;
                     }
                     const std::size_t colon = line.find(kColon);
                     const std::size_t begin = std::min(firstNonBlank(line, 0), colon);

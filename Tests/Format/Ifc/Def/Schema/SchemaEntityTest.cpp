@@ -210,3 +210,13 @@ TEST(SchemaEntity, FailedStreamInsideTheBlockThrows) {
         EXPECT_THROW(ifctest::loadSchema(stream), qel::exception);
     }
 }
+
+TEST(SchemaEntity, LongDeriveEntryWithoutSemicolonStaysLinear) {
+    std::string block = "ENTITY IfcX;\n DERIVE\n\tD : REAL :=\n";
+    for (int i = 0; i < 100000; ++i)
+        block += "\t1 +\n";
+    const Read read = readEntity(block, "IfcX", "");
+    ASSERT_TRUE(read.entity && read.entity->pDerive);
+    ASSERT_EQ(read.entity->pDerive->values.size(), 1u);
+    EXPECT_EQ(read.entity->pDerive->values[0].expressionText.size(), std::string("REAL :=").size() + 100000 * 4);
+}

@@ -327,3 +327,33 @@ TEST(SchemaType, StreamFailureInsideAnItemListThrows) {
     }
     EXPECT_THROW(ifctest::loadSchema(text.substr(0, text.find("BETA"))), qel::exception);
 }
+
+TEST(SchemaDataType, DeepAggregateNestingIsRefused) {
+    auto nest = [](std::size_t depth) {
+        std::string text;
+        for (std::size_t i = 0; i < depth; ++i)
+            text += "LIST [1:?] OF ";
+        return text + "REAL;";
+    };
+    struct Case {
+        std::size_t depth;
+        bool resolves;
+    };
+    for (const Case c : {Case{3, true}, Case{64, true}, Case{66, false}, Case{20000, false}}) {
+        SCOPED_TRACE(c.depth);
+        qel::assert::ScopedAssertCapture capture;
+        const auto schema = ifctest::loadSchema("SCHEMA S;\nTYPE IfcReal = REAL;\nEND_TYPE;\nTYPE IfcDeep = " + nest(c.depth) + "\nEND_TYPE;\nENTITY IfcE;\n\tA : " +
+                                                nest(c.depth) + "\nEND_ENTITY;\n");
+        ASSERT_TRUE(schema);
+        const auto* deep = dynamic_cast<const DataTypeList*>(ifctest::objectAs<Type>(*schema, "IfcDeep")->pDataType);
+        ASSERT_TRUE(deep);
+        EXPECT_EQ(deep->pInnermostGet() == schema->builtinTypes.at(0).get(), c.resolves);
+        const Attribute& attribute = ifctest::objectAs<Entity>(*schema, "IfcE")->attributes.at(0);
+        EXPECT_EQ(attribute.typeChain.back() == schema->builtinTypes.at(0).get(), c.resolves);
+        EXPECT_LE(attribute.typeChain.size(), 66u);
+        const auto reports = messages(capture);
+        EXPECT_EQ(reports.size(), c.resolves ? 0u : 2u);
+        for (const std::string& report : reports)
+            EXPECT_EQ(report, "Aggregates nested too deeply @ qel::ifc::def::schema::DataTypeListBase<10>::vUpdate");
+    }
+}
