@@ -125,7 +125,8 @@ TEST_P(Golden, OutputMatchesTheGoldenFile) {
     const auto& c = GetParam();
     const auto run = runTool(c.args);
     EXPECT_EQ(run.status, c.status) << run.err;
-    const bool json = std::find(c.args.begin(), c.args.end(), "--json") != c.args.end() || c.args[0] == "dump";
+    const bool json =
+        std::find(c.args.begin(), c.args.end(), "--json") != c.args.end() || c.args[0] == "dump";
     const auto golden = fs::path(IFCPSET_GOLDEN_DIR) / (c.name + (json ? ".json" : ".txt"));
     const std::string actual = json ? withoutSourceLines(run.out) : run.out;
     if (std::getenv("IFCPSET_UPDATE_GOLDEN")) {
@@ -147,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"dump", {"dump", schemaFile}, 0}, GoldenCase{"check", {"check", schemaFile, psdFolder}, 1},
         GoldenCase{"check", {"check", "--json", schemaFile, psdFolder}, 1},
         GoldenCase{"sets_IfcWall", {"sets", schemaFile, "--defs", psdFolder, "IfcWall"}, 0},
-        GoldenCase{"sets_IfcSlab", {"sets", "--json", schemaFile, "--defs", psdFolder, "--unbound", "IfcSlab"}, 0},
+        GoldenCase{
+            "sets_IfcSlab", {"sets", "--json", schemaFile, "--defs", psdFolder, "--unbound", "IfcSlab"}, 0},
         GoldenCase{"xmlconfig", {"xmlconfig", schemaFile, configFile}, 1},
         GoldenCase{"xmlconfig", {"xmlconfig", "--json", schemaFile, configFile}, 1}),
     [](const auto& param) {
@@ -198,23 +200,38 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ExportWithoutOut", {"export", schemaFile, "--defs", psdFolder}, 2, "", "--out"},
         StatusCase{"Version", {"--version"}, 0, "ifcpset 0.1.0\n", ""},
         StatusCase{"NoSetForEntity", {"sets", schemaFile, "--defs", psdFolder, "-q", "IfcRoot"}, 1, "", ""},
-        StatusCase{"PropertyOfASet", {"property", schemaFile, "--defs", psdFolder, "Pset_WallCommon.IsExternal"},
-                   0, "IfcBoolean\n", "ifcpset: definitions: 6 errors, 1 file not usable, 3 soft assertions;"},
-        StatusCase{"SetNamesIgnoreCase", {"property", schemaFile, "-d", psdFolder, "pset_wallcommon.IsExternal"}, 0,
-                   "IfcBoolean\n", ""},
-        StatusCase{"MemberNamesAreExact", {"property", schemaFile, "-d", psdFolder, "Pset_WallCommon.isexternal"},
-                   1, "\n", ""},
+        StatusCase{"PropertyOfASet",
+                   {"property", schemaFile, "--defs", psdFolder, "Pset_WallCommon.IsExternal"},
+                   0,
+                   "IfcBoolean\n",
+                   "ifcpset: definitions: 6 errors, 1 file not usable, 3 soft assertions;"},
+        StatusCase{"SetNamesIgnoreCase",
+                   {"property", schemaFile, "-d", psdFolder, "pset_wallcommon.IsExternal"},
+                   0,
+                   "IfcBoolean\n",
+                   ""},
+        StatusCase{"MemberNamesAreExact",
+                   {"property", schemaFile, "-d", psdFolder, "Pset_WallCommon.isexternal"},
+                   1,
+                   "\n",
+                   ""},
         StatusCase{"PropertyOfAQuantity",
-                   {"property", schemaFile, "-d", psdFolder, "Qto_SlabBaseQuantities.GrossArea"}, 0,
-                   "IfcAreaMeasure\n", ""},
-        StatusCase{"PropertyOfAnInheritedAttribute", {"property", schemaFile, "-d", psdFolder, "IfcWall.Name"}, 0,
-                   "IfcLabel\n", ""},
-        StatusCase{"PropertyWithoutDot", {"property", schemaFile, "-d", psdFolder, "Pset_WallCommon"}, 1, "\n", ""}),
+                   {"property", schemaFile, "-d", psdFolder, "Qto_SlabBaseQuantities.GrossArea"},
+                   0,
+                   "IfcAreaMeasure\n",
+                   ""},
+        StatusCase{"PropertyOfAnInheritedAttribute",
+                   {"property", schemaFile, "-d", psdFolder, "IfcWall.Name"},
+                   0,
+                   "IfcLabel\n",
+                   ""},
+        StatusCase{
+            "PropertyWithoutDot", {"property", schemaFile, "-d", psdFolder, "Pset_WallCommon"}, 1, "\n", ""}),
     [](const auto& param) { return param.param.name; });
 
 TEST(Help, EveryCommandDescribesItsOptions) {
-    for (const std::string command : {"info", "entity", "type", "dump", "check", "sets", "property", "export",
-                                      "xmlconfig"}) {
+    for (const std::string command :
+         {"info", "entity", "type", "dump", "check", "sets", "property", "export", "xmlconfig"}) {
         SCOPED_TRACE(command);
         const auto run = runTool({command, "--help"});
         EXPECT_EQ(run.status, 0);
@@ -276,9 +293,8 @@ TEST(Check, UnusableFilesAreReportedAndTheOthersChecked) {
 
 TEST(Check, QuietHidesSoftAssertions) {
     const auto loud = runTool({"check", schemaFile, psdFolder});
-    EXPECT_EQ(occurrences(loud.err, "soft assertion: "), jsonOf(runTool({"check", "--json", schemaFile, psdFolder}))
-                                                             ["softAssertions"]
-                                                                 .size());
+    EXPECT_EQ(occurrences(loud.err, "soft assertion: "),
+              jsonOf(runTool({"check", "--json", schemaFile, psdFolder}))["softAssertions"].size());
     EXPECT_GT(occurrences(loud.err, "soft assertion: "), 0u);
     EXPECT_EQ(runTool({"check", "--quiet", schemaFile, psdFolder}).err, "");
 }
@@ -288,7 +304,8 @@ TEST(Check, QuietHidesSoftAssertions) {
 
 TEST(Export, WritesOneFilePerAcceptedSetThatChecksAgain) {
     const auto out = scratchDir() / "export-ids";
-    const auto run = runTool({"export", "-q", schemaFile, "--defs", psdFolder, "--out", out.string(), "--generate-ids"});
+    const auto run =
+        runTool({"export", "-q", schemaFile, "--defs", psdFolder, "--out", out.string(), "--generate-ids"});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto files = ifctest::filesUnder(out, ".xml");
     ASSERT_EQ(files.size(), 4u);
@@ -333,7 +350,9 @@ TEST(Robustness, GarbageInputEndsWithAStatus) {
         SCOPED_TRACE(file);
         const auto path = (dir / file).string();
         for (const auto& args : std::vector<std::vector<std::string>>{
-                 {"info", path}, {"dump", path}, {"check", path, (dir / "defs").string()},
+                 {"info", path},
+                 {"dump", path},
+                 {"check", path, (dir / "defs").string()},
                  {"sets", path, "--defs", (dir / "defs").string(), "IfcWall"},
                  {"xmlconfig", path, (dir / "defs" / "half.xml").string()}}) {
             const auto run = runTool(args);
@@ -361,7 +380,9 @@ END_SCHEMA;
 // ---------------------------------------------------------------------------------------------
 // The real corpus.
 
-std::string corpusPath(const std::string& relative) { return (ifctest::dataDir() / relative).string(); }
+std::string corpusPath(const std::string& relative) {
+    return (ifctest::dataDir() / relative).string();
+}
 
 // Lines whose first word, after blanks, is `keyword` followed by a blank.
 std::size_t declarations(const std::string& text, const std::string& keyword) {
@@ -422,9 +443,8 @@ std::string upper(std::string text) {
 
 TEST(Corpus, SetsOfIfcWallInIfc4AreThoseNamingItsChain) {
     IFC_REQUIRE_CORPUS();
-    const std::vector<std::string> chain{"IfcRoot",    "IfcObjectDefinition", "IfcObject",
-                                         "IfcProduct", "IfcElement",          "IfcBuildingElement",
-                                         "IfcWall"};
+    const std::vector<std::string> chain{"IfcRoot",    "IfcObjectDefinition", "IfcObject", "IfcProduct",
+                                         "IfcElement", "IfcBuildingElement",  "IfcWall"};
     Json expected = Json::array();
     std::vector<SetFacts> sets;
     for (const auto& file : ifctest::filesUnder(ifctest::dataDir() / "psd" / "IFC4", ".xml"))
@@ -445,8 +465,9 @@ TEST(Corpus, SetsOfIfcWallInIfc4AreThoseNamingItsChain) {
     for (const auto& set : jsonOf(run))
         actual.push_back({{"name", set["name"]}, {"level", set["level"]}});
     EXPECT_EQ(actual, expected);
-    EXPECT_NE(std::find(actual.begin(), actual.end(), Json{{"name", "Pset_WallCommon"}, {"level", "IfcWall"}}),
-              actual.end());
+    EXPECT_NE(
+        std::find(actual.begin(), actual.end(), Json{{"name", "Pset_WallCommon"}, {"level", "IfcWall"}}),
+        actual.end());
 }
 
 TEST(Corpus, PropertyTypesInIfc4) {
@@ -468,10 +489,10 @@ TEST(Corpus, PropertyTypesInIfc4) {
 
 TEST(Corpus, CheckOfEachDefinitionFolderExitsAsItsListingSays) {
     IFC_REQUIRE_CORPUS();
-    for (const auto& [schema, folder] : std::vector<std::pair<std::string, std::string>>{
-             {"express/IFC2X3.exp", "psd/IFC2X3"},
-             {"express/IFC4.exp", "psd/IFC4"},
-             {"express/IFC4X3_ADD1.exp", "psd/IFC4X3_ADD1"}}) {
+    for (const auto& [schema, folder] :
+         std::vector<std::pair<std::string, std::string>>{{"express/IFC2X3.exp", "psd/IFC2X3"},
+                                                          {"express/IFC4.exp", "psd/IFC4"},
+                                                          {"express/IFC4X3_ADD1.exp", "psd/IFC4X3_ADD1"}}) {
         SCOPED_TRACE(folder);
         const auto files = ifctest::filesUnder(ifctest::dataDir() / folder, ".xml");
         const auto text = runTool({"check", "-q", corpusPath(schema), corpusPath(folder)});
@@ -507,7 +528,8 @@ TEST(Corpus, XmlConfigurationsOfIfc4) {
         EXPECT_FALSE(record["entity"].is_null()) << record.dump();
 
     // The id IFC4x1 is not the schema's name IFC4: reported, and nothing is attached.
-    const auto other = jsonOf(runTool({"xmlconfig", "--json", "-q", schema, corpusPath("ifcxml/IFC4x1_RC3.xml")}));
+    const auto other =
+        jsonOf(runTool({"xmlconfig", "--json", "-q", schema, corpusPath("ifcxml/IFC4x1_RC3.xml")}));
     EXPECT_EQ(other["attributes"].size(), 0u);
     ASSERT_EQ(other["softAssertions"].size(), 1u);
     EXPECT_EQ(other["softAssertions"][0]["message"], "Illegal ifc version");

@@ -87,7 +87,8 @@ std::vector<fs::path> definitionFilesCollect(const std::vector<std::string>& pat
             throw ToolError(exitUsage, "definitions folder '" + text + "' cannot be read: " + ec.message());
         for (; it != end; it.increment(ec)) {
             if (ec)
-                throw ToolError(exitUsage, "definitions folder '" + text + "' cannot be read: " + ec.message());
+                throw ToolError(exitUsage,
+                                "definitions folder '" + text + "' cannot be read: " + ec.message());
             std::error_code entryError;
             if (it->is_regular_file(entryError) && hasXmlExtension(it->path()))
                 found.push_back(it->path());
@@ -112,14 +113,16 @@ void vFileRead(const schema::Schema& schema, const fs::path& path, DefinitionLoa
     {
         std::ifstream probe(path, std::ios::binary);
         if (!probe) {
-            load.problems.push_back({file, 0, 0, std::string("cannot be read: ") + std::strerror(errno), true});
+            load.problems.push_back(
+                {file, 0, 0, std::string("cannot be read: ") + std::strerror(errno), true});
             return;
         }
     }
     qel::xml::Document document;
     const auto parsed = document.loadFile(path);
     if (!parsed) {
-        load.problems.push_back({file, parsed.line, parsed.column, "not well-formed XML: " + parsed.description});
+        load.problems.push_back(
+            {file, parsed.line, parsed.column, "not well-formed XML: " + parsed.description});
         return;
     }
     const auto root = document.documentElement();
@@ -131,7 +134,8 @@ void vFileRead(const schema::Schema& schema, const fs::path& path, DefinitionLoa
     auto set = setRead(*root, errors);
     if (!set) {
         load.problems.push_back(
-            {file, 0, 0, "root element '" + std::string(root->tagName()) + "' is neither PropertySetDef nor QtoSetDef"});
+            {file, 0, 0,
+             "root element '" + std::string(root->tagName()) + "' is neither PropertySetDef nor QtoSetDef"});
         return;
     }
     const std::string name = set->name;
@@ -186,10 +190,11 @@ Json errorsJson(const DefinitionLoad& load) {
         std::size_t fileIndex = 0;
         std::size_t usedInFile = 0;
         for (const auto& error : setErrors.errors) {
-            Json item = {{"set", setErrors.setName},
-                         {"severity", error.severity == xml::XmlSetError::FatalError ? "FatalError" : "Error"},
-                         {"subject", error.subject},
-                         {"message", error.message}};
+            Json item = {
+                {"set", setErrors.setName},
+                {"severity", error.severity == xml::XmlSetError::FatalError ? "FatalError" : "Error"},
+                {"subject", error.subject},
+                {"message", error.message}};
             if (files != load.recordFiles.end() && fileIndex < files->second.size()) {
                 item["file"] = files->second[fileIndex].first;
                 if (++usedInFile == files->second[fileIndex].second) {
@@ -216,8 +221,8 @@ void vQueryReport(const DefinitionLoad& load, const AssertionLog& log, bool quie
     const auto assertions = log.toJson("definitions").size();
     if (records || assertions || !load.problems.empty())
         std::cerr << "ifcpset: definitions: " << counted(records, "error") << ", "
-                  << counted(load.problems.size(), "file") << " not usable, " << counted(assertions, "soft assertion")
-                  << "; 'ifcpset check' lists them\n";
+                  << counted(load.problems.size(), "file") << " not usable, "
+                  << counted(assertions, "soft assertion") << "; 'ifcpset check' lists them\n";
     for (const auto& record : log.records())
         if (record.phase != "definitions")
             std::cerr << "ifcpset: soft assertion: " << record.message << " [" << record.function << "] ("
@@ -305,7 +310,8 @@ int runCheck(const fs::path& schemaPath, const std::vector<std::string>& paths, 
     if (options.json) {
         Json duplicates = Json::array();
         for (const auto& duplicate : load.duplicates)
-            duplicates.push_back({{"file", duplicate.file}, {"set", duplicate.set}, {"keptFrom", duplicate.keptFrom}});
+            duplicates.push_back(
+                {{"file", duplicate.file}, {"set", duplicate.set}, {"keptFrom", duplicate.keptFrom}});
         vPrintJson({{"schema", schema->schemaName},
                     {"files", load.files},
                     {"accepted", load.accepted},
@@ -320,11 +326,11 @@ int runCheck(const fs::path& schemaPath, const std::vector<std::string>& paths, 
         for (const auto& problem : load.problems)
             std::cout << problemText(problem) << '\n';
         for (const auto& duplicate : load.duplicates)
-            std::cout << duplicate.file << ": set " << duplicate.set << " discarded, the one of " << duplicate.keptFrom
-                      << " is kept\n";
-        std::cout << counted(load.files, "file") << " read: " << counted(load.accepted, "set") << " accepted, "
-                  << load.refused << " refused, " << load.duplicates.size() << " discarded as duplicates; "
-                  << counted(records, "error");
+            std::cout << duplicate.file << ": set " << duplicate.set << " discarded, the one of "
+                      << duplicate.keptFrom << " is kept\n";
+        std::cout << counted(load.files, "file") << " read: " << counted(load.accepted, "set")
+                  << " accepted, " << load.refused << " refused, " << load.duplicates.size()
+                  << " discarded as duplicates; " << counted(records, "error");
         if (!load.problems.empty())
             std::cout << ", " << counted(load.problems.size(), "file") << " not usable";
         std::cout << "; " << counted(log.records().size(), "soft assertion") << '\n';
@@ -392,8 +398,8 @@ int runSets(const fs::path& schemaPath, const std::vector<std::string>& paths, c
     return sets.empty() ? exitFindings : exitOk;
 }
 
-int runProperty(const fs::path& schemaPath, const std::vector<std::string>& paths, const std::string& qualifiedName,
-                const CommonOptions& options) {
+int runProperty(const fs::path& schemaPath, const std::vector<std::string>& paths,
+                const std::string& qualifiedName, const CommonOptions& options) {
     AssertionLog log;
     const auto schema = pSchemaLoad(schemaPath);
     log.vPhaseSet("definitions");
@@ -412,8 +418,8 @@ int runProperty(const fs::path& schemaPath, const std::vector<std::string>& path
     return typeName.empty() ? exitFindings : exitOk;
 }
 
-int runExport(const fs::path& schemaPath, const std::vector<std::string>& paths, const ExportOptions& exportOptions,
-              const CommonOptions& options) {
+int runExport(const fs::path& schemaPath, const std::vector<std::string>& paths,
+              const ExportOptions& exportOptions, const CommonOptions& options) {
     AssertionLog log;
     const auto schema = pSchemaLoad(schemaPath);
     log.vPhaseSet("definitions");

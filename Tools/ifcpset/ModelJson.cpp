@@ -12,18 +12,24 @@ namespace {
 
 Json boundJson(const AggregateBound& bound) {
     switch (bound.state) {
-    case AggregateBound::eNumber: return bound.count;
-    case AggregateBound::eUnbounded: return "?";
-    case AggregateBound::eNone: break;
+    case AggregateBound::eNumber:
+        return bound.count;
+    case AggregateBound::eUnbounded:
+        return "?";
+    case AggregateBound::eNone:
+        break;
     }
     return nullptr;
 }
 
 std::string boundText(const AggregateBound& bound) {
     switch (bound.state) {
-    case AggregateBound::eNumber: return std::to_string(bound.count);
-    case AggregateBound::eUnbounded: return "?";
-    case AggregateBound::eNone: break;
+    case AggregateBound::eNumber:
+        return std::to_string(bound.count);
+    case AggregateBound::eUnbounded:
+        return "?";
+    case AggregateBound::eNone:
+        break;
     }
     return "";
 }
@@ -41,14 +47,19 @@ const std::string* elementTextGet(const DataTypeBase& dataType) {
 
 const char* unaryName(UnaryOperator op) {
     switch (op) {
-    case UnaryOperator::ePlus: return "+";
-    case UnaryOperator::eMinus: return "-";
-    case UnaryOperator::eNot: return "NOT";
+    case UnaryOperator::ePlus:
+        return "+";
+    case UnaryOperator::eMinus:
+        return "-";
+    case UnaryOperator::eNot:
+        return "NOT";
     }
     return "?";
 }
 
-const char* intervalName(IntervalOperator op) { return op == IntervalOperator::eLessOrEqual ? "<=" : "<"; }
+const char* intervalName(IntervalOperator op) {
+    return op == IntervalOperator::eLessOrEqual ? "<=" : "<";
+}
 
 class JsonBuilder : public ExpressionVisitor {
 public:
@@ -101,12 +112,9 @@ public:
         out = {{"node", "aggregate"}, {"elements", list(e.elements)}};
     }
     void visit(const IntervalExpression& e) override {
-        out = {{"node", "interval"},
-               {"low", of(e.low.get())},
-               {"lowOp", intervalName(e.lowOp)},
-               {"item", of(e.item.get())},
-               {"highOp", intervalName(e.highOp)},
-               {"high", of(e.high.get())}};
+        out = {
+            {"node", "interval"},       {"low", of(e.low.get())},           {"lowOp", intervalName(e.lowOp)},
+            {"item", of(e.item.get())}, {"highOp", intervalName(e.highOp)}, {"high", of(e.high.get())}};
     }
     void visit(const FunctionCallExpression& e) override {
         out = {{"node", "call"}, {"name", e.name}, {"arguments", list(e.arguments)}};
@@ -142,11 +150,16 @@ std::string dataKindName(std::int32_t kind) {
 
 std::string objectKind(const ObjectBase& object) {
     switch (object.objectType) {
-    case ObjectBase::eType: return "type";
-    case ObjectBase::eEntity: return "entity";
-    case ObjectBase::eFunction: return "function";
-    case ObjectBase::eRule: return "rule";
-    case ObjectBase::eDataType: break;
+    case ObjectBase::eType:
+        return "type";
+    case ObjectBase::eEntity:
+        return "entity";
+    case ObjectBase::eFunction:
+        return "function";
+    case ObjectBase::eRule:
+        return "rule";
+    case ObjectBase::eDataType:
+        break;
     }
     const auto* dataType = dynamic_cast<const DataTypeBase*>(&object);
     return dataType ? dataKindName(dataType->dataKind) : "?";
@@ -237,7 +250,9 @@ Json whereJson(const Where* where) {
     return rules;
 }
 
-Json expressionJson(const Expression& expression) { return JsonBuilder::of(&expression); }
+Json expressionJson(const Expression& expression) {
+    return JsonBuilder::of(&expression);
+}
 
 Json entityJson(const Entity& entity) {
     Json subtypes = Json::array();
@@ -254,10 +269,12 @@ Json entityJson(const Entity& entity) {
         for (const auto& value : entity.pDerive->values) {
             Json redeclares = nullptr;
             if (value.attribute)
-                redeclares = {{"entity", value.attribute->pEntity ? Json(value.attribute->pEntity->name) : Json()},
-                              {"attribute", value.attribute->name}};
-            derived.push_back(
-                {{"name", value.name}, {"expression", value.expressionText}, {"redeclares", std::move(redeclares)}});
+                redeclares = {
+                    {"entity", value.attribute->pEntity ? Json(value.attribute->pEntity->name) : Json()},
+                    {"attribute", value.attribute->name}};
+            derived.push_back({{"name", value.name},
+                               {"expression", value.expressionText},
+                               {"redeclares", std::move(redeclares)}});
         }
     Json unique = Json::array();
     if (entity.pUnique)

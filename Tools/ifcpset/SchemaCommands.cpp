@@ -16,8 +16,8 @@ namespace {
 
 struct SchemaCounts {
     std::size_t types = 0;
-    std::map<std::string, std::size_t> typesByKind{
-        {"simple", 0}, {"enumeration", 0}, {"select", 0}, {"aggregate", 0}, {"defined", 0}, {"unresolved", 0}};
+    std::map<std::string, std::size_t> typesByKind{{"simple", 0},    {"enumeration", 0}, {"select", 0},
+                                                   {"aggregate", 0}, {"defined", 0},     {"unresolved", 0}};
     std::size_t entities = 0;
     std::size_t abstractEntities = 0;
     std::size_t attributes = 0;
@@ -41,12 +41,16 @@ std::string typeKind(const Type& type) {
     if (!dataType)
         return "unresolved";
     switch (dataType->dataKind) {
-    case 7: return "enumeration";
-    case 8: return "select";
+    case 7:
+        return "enumeration";
+    case 8:
+        return "select";
     case 9:
     case 10:
-    case 11: return "aggregate";
-    default: return "simple";
+    case 11:
+        return "aggregate";
+    default:
+        return "simple";
     }
 }
 
@@ -94,9 +98,11 @@ std::string joinNames(const std::vector<std::string>& names, std::string_view se
 
 const Type& typeRequire(const Schema& schema, std::string_view name) {
     const auto* object = schema.pObjectFromName(name);
-    const auto* type = object && object->objectType == ObjectBase::eType ? dynamic_cast<const Type*>(object) : nullptr;
+    const auto* type =
+        object && object->objectType == ObjectBase::eType ? dynamic_cast<const Type*>(object) : nullptr;
     if (!type)
-        throw ToolError(exitFindings, "no defined type '" + std::string(name) + "' in schema " + schema.schemaName);
+        throw ToolError(exitFindings,
+                        "no defined type '" + std::string(name) + "' in schema " + schema.schemaName);
     return *type;
 }
 
@@ -167,7 +173,8 @@ void vPrintEntity(const Schema& schema, const Entity& entity) {
         for (const auto& value : entity.pDerive->values) {
             std::cout << "  " << value.name << " : " << value.expressionText;
             if (value.attribute && value.attribute->pEntity)
-                std::cout << "  (redeclares " << value.attribute->pEntity->name << '.' << value.attribute->name << ')';
+                std::cout << "  (redeclares " << value.attribute->pEntity->name << '.'
+                          << value.attribute->name << ')';
             std::cout << '\n';
         }
     }
@@ -228,10 +235,12 @@ int runInfo(const std::filesystem::path& schemaPath, const CommonOptions& option
     } else {
         const auto& k = counts.typesByKind;
         std::cout << "schema             " << schema->schemaName << '\n'
-                  << "defined types      " << counts.types << " (simple " << k.at("simple") << ", enumeration "
-                  << k.at("enumeration") << ", select " << k.at("select") << ", aggregate " << k.at("aggregate")
-                  << ", defined " << k.at("defined") << ", unresolved " << k.at("unresolved") << ")\n"
-                  << "entities           " << counts.entities << " (abstract " << counts.abstractEntities << ")\n"
+                  << "defined types      " << counts.types << " (simple " << k.at("simple")
+                  << ", enumeration " << k.at("enumeration") << ", select " << k.at("select")
+                  << ", aggregate " << k.at("aggregate") << ", defined " << k.at("defined") << ", unresolved "
+                  << k.at("unresolved") << ")\n"
+                  << "entities           " << counts.entities << " (abstract " << counts.abstractEntities
+                  << ")\n"
                   << "attributes         " << counts.attributes << " explicit, " << counts.inverseAttributes
                   << " inverse, " << counts.derivedAttributes << " derived\n"
                   << "unique rules       " << counts.uniqueRules << '\n'
@@ -245,7 +254,8 @@ int runInfo(const std::filesystem::path& schemaPath, const CommonOptions& option
         std::vector<std::pair<std::pair<std::string, std::string>, std::size_t>> groups;
         for (const auto& record : log.records()) {
             auto key = std::make_pair(record.message, record.function);
-            auto at = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
+            auto at =
+                std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
             if (at == groups.end())
                 groups.emplace_back(std::move(key), 1);
             else
@@ -259,7 +269,8 @@ int runInfo(const std::filesystem::path& schemaPath, const CommonOptions& option
     return exitOk;
 }
 
-int runEntity(const std::filesystem::path& schemaPath, const std::string& name, const CommonOptions& options) {
+int runEntity(const std::filesystem::path& schemaPath, const std::string& name,
+              const CommonOptions& options) {
     AssertionLog log;
     const auto schema = pSchemaLoad(schemaPath);
     log.vReport(std::cerr, options.quiet);

@@ -24,7 +24,9 @@ AssertionLog::~AssertionLog() {
     qel::assert::Assert::setHandler(std::move(previous_));
 }
 
-void AssertionLog::vPhaseSet(std::string phase) { phase_ = std::move(phase); }
+void AssertionLog::vPhaseSet(std::string phase) {
+    phase_ = std::move(phase);
+}
 
 Json AssertionLog::toJson(std::string_view phase) const {
     Json list = Json::array();
@@ -44,8 +46,8 @@ void AssertionLog::vReport(std::ostream& out, bool quiet) const {
     if (quiet)
         return;
     for (const auto& record : records_)
-        out << "ifcpset: soft assertion: " << record.message << " [" << record.function << "] (" << record.file
-            << ':' << record.line << ")\n";
+        out << "ifcpset: soft assertion: " << record.message << " [" << record.function << "] ("
+            << record.file << ':' << record.line << ")\n";
 }
 
 void vRequireReadableFile(const fs::path& path, std::string_view what) {
@@ -57,8 +59,8 @@ void vRequireReadableFile(const fs::path& path, std::string_view what) {
         throw ToolError(exitUsage, std::string(what) + " '" + path.string() + "' is not a file");
     std::ifstream probe(path, std::ios::binary);
     if (!probe)
-        throw ToolError(exitUsage, std::string(what) + " '" + path.string() + "' cannot be read: " +
-                                       std::strerror(errno));
+        throw ToolError(exitUsage, std::string(what) + " '" + path.string() +
+                                       "' cannot be read: " + std::strerror(errno));
 }
 
 std::unique_ptr<SchemaPset> pSchemaLoad(const fs::path& path) {

@@ -13,10 +13,14 @@ namespace {
 
 const char* expAttributeName(xmlschema::ExpAttribute value) {
     switch (value) {
-    case xmlschema::expNone: return "none";
-    case xmlschema::expAttributeTag: return "attribute-tag";
-    case xmlschema::expAttributeContent: return "attribute-content";
-    case xmlschema::expDoubleTag: return "double-tag";
+    case xmlschema::expNone:
+        return "none";
+    case xmlschema::expAttributeTag:
+        return "attribute-tag";
+    case xmlschema::expAttributeContent:
+        return "attribute-content";
+    case xmlschema::expDoubleTag:
+        return "double-tag";
     }
     return "?";
 }
@@ -53,7 +57,9 @@ Json linkJson(const Link* link) {
     return {{"entity", link->first}, {"attribute", link->second}};
 }
 
-std::string linkText(const Link* link) { return link ? link->first + "." + link->second : "(not linked)"; }
+std::string linkText(const Link* link) {
+    return link ? link->first + "." + link->second : "(not linked)";
+}
 
 } // namespace
 
@@ -109,16 +115,19 @@ int runXmlConfig(const std::filesystem::path& schemaPath, const std::filesystem:
                     {"softAssertions", log.toJson()}});
     } else {
         std::cout << "configuration   " << configPath.string() << " for schema " << schema->schemaName << '\n'
-                  << "option          concrete-attribute " << expAttributeName(config->option.concreteAttribute)
-                  << ", entity-attribute " << expAttributeName(config->option.entityAttribute) << '\n'
+                  << "option          concrete-attribute "
+                  << expAttributeName(config->option.concreteAttribute) << ", entity-attribute "
+                  << expAttributeName(config->option.entityAttribute) << '\n'
                   << "namespace       " << config->xmlSchema.targetNamespace << " (prefix "
-                  << config->xmlSchema.nameSpace.prefix << ", alias " << config->xmlSchema.nameSpace.alias << ")\n"
+                  << config->xmlSchema.nameSpace.prefix << ", alias " << config->xmlSchema.nameSpace.alias
+                  << ")\n"
                   << "uosElement      " << config->uosElement.name << '\n'
                   << "attributes      " << config->attributes.size() << '\n';
         for (const auto& record : config->attributes)
             std::cout << "  " << linkText(links.find(record.get())) << "  exp-attribute "
-                      << expAttributeName(record->expAttribute) << ", tagless " << (record->tagless ? "true" : "false")
-                      << ", keep " << (record->keep ? "true" : "false") << '\n';
+                      << expAttributeName(record->expAttribute) << ", tagless "
+                      << (record->tagless ? "true" : "false") << ", keep "
+                      << (record->keep ? "true" : "false") << '\n';
         std::cout << "inverses        " << config->inverses.size() << '\n';
         for (const auto& record : config->inverses)
             std::cout << "  " << linkText(links.find(record.get())) << "  exp-attribute "

@@ -49,73 +49,83 @@ CLI::Option* defsAdd(CLI::App& command, Arguments& args) {
         ->expected(1, -1);
 }
 
-CLI::App* commandAdd(CLI::App& app, const std::string& name, const std::string& description, Arguments& args,
-                     bool json) {
+CLI::App* commandAdd(CLI::App& app, const std::string& name, const std::string& description,
+                     Arguments& args) {
     auto* command = app.add_subcommand(name, description);
     command->add_option("SCHEMA", args.schema, "EXPRESS schema file (.exp)")->required();
-    if (json)
-        command->add_flag("--json", args.common.json, "write the result as JSON");
+    command->add_flag("--json", args.common.json, "write the result as JSON");
     command->add_flag("-q,--quiet", args.common.quiet, "do not write soft assertions to standard error");
     return command;
 }
 
 int run(int argc, char** argv) {
-    CLI::App app{"Looks into IFC EXPRESS schemas and checks property and quantity set definitions against them.",
-                 "ifcpset"};
+    CLI::App app{
+        "Looks into IFC EXPRESS schemas and checks property and quantity set definitions against them.",
+        "ifcpset"};
     app.set_version_flag("--version", std::string("ifcpset ") + IFCPSET_VERSION);
     app.require_subcommand(1);
 
     Arguments args;
     std::function<int()> action;
 
-    auto* info = commandAdd(app, "info", "name and counts of the schema, soft assertions raised while loading",
-                            args, true);
+    auto* info =
+        commandAdd(app, "info", "name and counts of the schema, soft assertions raised while loading", args);
     info->callback([&] { action = [&] { return runInfo(args.schema, args.common); }; });
 
-    auto* entity = commandAdd(app, "entity", "one entity: supertypes, subtypes, attributes, clauses", args, true);
+    auto* entity = commandAdd(app, "entity", "one entity: supertypes, subtypes, attributes, clauses", args);
     entity->add_option("NAME", args.name, "entity name (any letter case)")->required();
     entity->callback([&] { action = [&] { return runEntity(args.schema, args.name, args.common); }; });
 
-    auto* type = commandAdd(app, "type", "one defined type: underlying type, items, WHERE rules", args, true);
+    auto* type = commandAdd(app, "type", "one defined type: underlying type, items, WHERE rules", args);
     type->add_option("NAME", args.name, "defined type name (any letter case)")->required();
     type->callback([&] { action = [&] { return runType(args.schema, args.name, args.common); }; });
 
-    auto* dump = commandAdd(app, "dump", "the whole schema model as JSON", args, false);
+    // --json is accepted here too, so that scripts can pass it to every command.
+    auto* dump = commandAdd(app, "dump", "the whole schema model as JSON", args);
     dump->callback([&] { action = [&] { return runDump(args.schema, args.common); }; });
 
-    auto* check = commandAdd(app, "check", "check definition files against the schema, print the error listing",
-                             args, true);
+    auto* check =
+        commandAdd(app, "check", "check definition files against the schema, print the error listing", args);
     check->add_option("PATH", args.paths, "definition files or folders (*.xml, recursively)")->required();
     check->add_option("--dump", args.check.dumpPath, "also write the error listing to this file");
-    check->callback([&] { action = [&] { return runCheck(args.schema, args.paths, args.check, args.common); }; });
+    check->callback(
+        [&] { action = [&] { return runCheck(args.schema, args.paths, args.check, args.common); }; });
 
-    auto* sets = commandAdd(app, "sets", "the sets that apply to an entity and its supertypes", args, true);
+    auto* sets = commandAdd(app, "sets", "the sets that apply to an entity and its supertypes", args);
     defsAdd(*sets, args);
     sets->add_option("ENTITY", args.name, "entity name (any letter case)");
-    sets->add_flag("--unbound", args.withUnbound, "also list sets without applicable classes (at the root level)");
+    sets->add_flag("--unbound", args.withUnbound,
+                   "also list sets without applicable classes (at the root level)");
     sets->callback([&] {
         vNameFromDefs(args, "ENTITY");
         action = [&] { return runSets(args.schema, args.defs, args.name, args.withUnbound, args.common); };
     });
 
-    auto* property = commandAdd(app, "property", "the value type name of Set.Property or Entity.Attribute", args, true);
+    auto* property =
+        commandAdd(app, "property", "the value type name of Set.Property or Entity.Attribute", args);
     defsAdd(*property, args);
-    property->add_option("QUALIFIED.NAME", args.name, "Pset_X.Property, Qto_X.Quantity or IfcEntity.Attribute");
+    property->add_option("QUALIFIED.NAME", args.name,
+                         "Pset_X.Property, Qto_X.Quantity or IfcEntity.Attribute");
     property->callback([&] {
         vNameFromDefs(args, "QUALIFIED.NAME");
         action = [&] { return runProperty(args.schema, args.defs, args.name, args.common); };
     });
 
-    auto* exportSets = commandAdd(app, "export", "write every accepted set back as XML, one file per set", args, true);
+    auto* exportSets =
+        commandAdd(app, "export", "write every accepted set back as XML, one file per set", args);
     defsAdd(*exportSets, args);
-    exportSets->add_option("-o,--out", args.exportTo.outDir, "output folder (created when missing)")->required();
+    exportSets->add_option("-o,--out", args.exportTo.outDir, "output folder (created when missing)")
+        ->required();
     exportSets->add_flag("--generate-ids", args.exportTo.generateIds,
                          "write a new identifier for definitions that have none");
-    exportSets->callback([&] { action = [&] { return runExport(args.schema, args.defs, args.exportTo, args.common); }; });
+    exportSets->callback(
+        [&] { action = [&] { return runExport(args.schema, args.defs, args.exportTo, args.common); }; });
 
-    auto* xmlconfig = commandAdd(app, "xmlconfig", "what an ifcXML configuration attaches to the schema", args, true);
+    auto* xmlconfig =
+        commandAdd(app, "xmlconfig", "what an ifcXML configuration attaches to the schema", args);
     xmlconfig->add_option("CONFIG", args.config, "ISO 10303-28 configuration file (.xml)")->required();
-    xmlconfig->callback([&] { action = [&] { return runXmlConfig(args.schema, args.config, args.common); }; });
+    xmlconfig->callback(
+        [&] { action = [&] { return runXmlConfig(args.schema, args.config, args.common); }; });
 
     try {
         app.parse(argc, argv);
