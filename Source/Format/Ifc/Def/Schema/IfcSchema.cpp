@@ -7,6 +7,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaRule.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaType.h"
+#include "Platform/QelAssert.h"
 #include "Platform/QelException.h"
 #include "Platform/QelText.h"
 
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstring>
 #include <istream>
+#include <unordered_map>
 
 namespace qel::ifc::def::schema {
 
@@ -46,6 +48,46 @@ bool keyLess(const std::pair<std::string, std::unique_ptr<ObjectBase>>& entry, s
     if (entry.first.size() != text.size())
         return entry.first.size() < text.size();
     return std::memcmp(entry.first.data(), text.data(), text.size()) < 0;
+}
+
+// Cuts every ring of subtype lists: a walk over the whole graph in name order leaves out each link
+// back to an entity whose subtypes are still being walked. Numbering and inverse marking follow the
+// lists and would not end otherwise.
+void subtypeRingsBreak(const std::map<std::string, ObjectBase*>& objectsByName) {
+    enum class Mark : char { eOpen, eDone };
+    std::unordered_map<const Entity*, Mark> marks;
+    struct Frame {
+        Entity* entity;
+        std::size_t next;
+    };
+    std::vector<Frame> path;
+    for (const auto& [key, object] : objectsByName) {
+        auto* start = object->objectType == ObjectBase::eEntity ? dynamic_cast<Entity*>(object) : nullptr;
+        if (!start || !marks.emplace(start, Mark::eOpen).second)
+            continue;
+        path.push_back({start, 0});
+        while (!path.empty()) {
+            Frame& frame = path.back();
+            std::vector<Entity*>& subtypes = frame.entity->subtypes;
+            if (frame.next == subtypes.size()) {
+                marks[frame.entity] = Mark::eDone;
+                path.pop_back();
+                continue;
+            }
+            Entity* subtype = subtypes[frame.next];
+            const auto [at, fresh] = marks.emplace(subtype, Mark::eOpen);
+            if (fresh) {
+                ++frame.next;
+                path.push_back({subtype, 0});
+            } else if (at->second == Mark::eOpen) {
+                QEL_SOFT_FAIL("Subtype cycle: " + frame.entity->name + " lists " + subtype->name,
+                              "qel::ifc::def::schema::Schema::Schema");
+                subtypes.erase(subtypes.begin() + static_cast<std::ptrdiff_t>(frame.next));
+            } else {
+                ++frame.next;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -101,6 +143,7 @@ Schema::Schema(std::istream& stream, const std::string& line, std::uint64_t posi
         dataTypes[i]->vUpdate(*this);
     for (const auto& entry : objects)
         entry.second->vUpdate(*this);
+    subtypeRingsBreak(objectsByName);
     std::uint16_t counter = 0;
     for (const auto& [key, object] : objectsByName) {
         if (object->objectType != ObjectBase::eEntity)

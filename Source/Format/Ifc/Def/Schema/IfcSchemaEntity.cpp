@@ -36,24 +36,6 @@ std::string nameBefore(std::string_view line, std::size_t from, std::size_t colo
 // Clause states: not begun, inside the clause, ended.
 enum Section : int { eBefore = 0, eInside = 1, eAfter = 2 };
 
-// True when `target` is `from` or reached from it through `subtypes`. Subtype chains can be as long
-// as the schema, so the walk keeps its own list of entities still to visit; `seen` keeps shared
-// subtrees from being walked twice.
-bool reachesThroughSubtypes(const Entity* from, const Entity* target, std::unordered_set<const Entity*>& seen) {
-    std::vector<const Entity*> pending{from};
-    while (!pending.empty()) {
-        const Entity* entity = pending.back();
-        pending.pop_back();
-        if (entity == target)
-            return true;
-        if (!seen.insert(entity).second)
-            continue;
-        for (auto it = entity->subtypes.rbegin(); it != entity->subtypes.rend(); ++it)
-            pending.push_back(*it);
-    }
-    return false;
-}
-
 } // namespace
 
 Entity::Entity() : ObjectBase(eEntity) {}
@@ -211,33 +193,43 @@ Entity::Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, s
 
 Entity::~Entity() = default;
 
+const Entity* Entity::pChainTopGet() const {
+    // Union-find over the supertype links: the hints only ever point further up the chain, and are
+    // shortened on the way, so a chain as long as the schema is walked about once in all.
+    const Entity* top = this;
+    while (top->pChainTop_)
+        top = top->pChainTop_;
+    for (const Entity* at = this; at->pChainTop_ && at->pChainTop_ != top;) {
+        const Entity* next = at->pChainTop_;
+        at->pChainTop_ = top;
+        at = next;
+    }
+    return top;
+}
+
 void Entity::vUpdate(Schema& schema) {
     if (!supertypeName.empty()) {
         ObjectBase* found = schema.pObjectFromName(supertypeName);
         const Entity* supertype = found && found->objectType == eEntity ? dynamic_cast<const Entity*>(found) : nullptr;
         QEL_SOFT_ASSERT(supertype, "Entity not found", "qel::ifc::def::schema::Entity::vUpdate");
         // A link that closes a ring of supertypes is left out, so that every walk up the chain ends.
-        bool ring = false;
-        for (const Entity* up = supertype; up && !ring; up = up->pSupertype)
-            ring = up == this;
+        // This entity has no supertype yet, so the link closes a ring exactly when the top of the
+        // supertype's chain is this entity.
+        const bool ring = supertype && supertype->pChainTopGet() == this;
         if (ring)
             QEL_SOFT_FAIL("Supertype cycle: " + name, "qel::ifc::def::schema::Entity::vUpdate");
         pSupertype = ring ? nullptr : supertype;
+        pChainTop_ = pSupertype;
     }
 
+    // Rings of subtype lists are cut once all lists are linked (Schema::Schema), in one walk over the
+    // whole graph.
     subtypes.reserve(subtypeNames.size());
-    std::unordered_set<const Entity*> seen;
     for (const std::string& subtypeName : subtypeNames) {
         ObjectBase* found = schema.pObjectFromName(subtypeName);
         auto* subtype = found && found->objectType == eEntity ? dynamic_cast<Entity*>(found) : nullptr;
         QEL_SOFT_ASSERT(subtype, "Entity not found", "qel::ifc::def::schema::Entity::vUpdate");
-        if (!subtype)
-            continue;
-        seen.clear();
-        const bool ring = reachesThroughSubtypes(subtype, this, seen);
-        if (ring)
-            QEL_SOFT_FAIL("Subtype cycle: " + name + " lists " + subtype->name, "qel::ifc::def::schema::Entity::vUpdate");
-        if (!ring)
+        if (subtype)
             subtypes.push_back(subtype);
     }
 

@@ -32,9 +32,9 @@ public:
     ~Entity() override;
 
     /// Links supertype, subtypes and attribute types, resolves derived attributes and parses the domain
-    /// rules. Names that do not resolve report "Entity not found"; a supertype or subtype link that would
-    /// close a ring reports "Supertype cycle: <entity>" or "Subtype cycle: <entity> lists <subtype>" and
-    /// is left out.
+    /// rules. Names that do not resolve report "Entity not found"; a supertype link that would close a
+    /// ring reports "Supertype cycle: <entity>" and is left out (rings of subtype lists are cut by the
+    /// schema once every entity is linked).
     void vUpdate(Schema& schema) override;
     /// Resolves every inverse attribute, in declaration order.
     void vUpdateInverse(Schema& schema);
@@ -68,6 +68,13 @@ public:
     std::unique_ptr<Derive> pDerive;
     std::uint16_t firstNumber = 0;
     std::uint16_t lastNumber = 0;
+
+private:
+    /// The topmost entity of the supertype chain as linked so far.
+    const Entity* pChainTopGet() const;
+
+    // Non-owning: an entity further up the supertype chain, for pChainTopGet; null at the top.
+    mutable const Entity* pChainTop_ = nullptr;
 };
 
 } // namespace qel::ifc::def::schema

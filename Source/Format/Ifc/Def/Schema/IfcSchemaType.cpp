@@ -7,6 +7,7 @@
 #include "Platform/QelException.h"
 
 #include <istream>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -53,22 +54,19 @@ void Type::vUpdate(Schema& schema) {
     // down to the first one that is linked already or has nothing to link, and then finished from the
     // bottom up: the order in which resolving each base first, recursively, would finish them.
     std::vector<std::pair<Type*, Type*>> linked; // (type, the base it was linked to)
+    // A chain linked by an earlier call runs to its end without meeting an unlinked type, so only a
+    // base met earlier in this very call can close a ring.
+    std::unordered_set<const Type*> met{this};
     Type* current = this;
     for (;;) {
         Type* base = nullptr;
         if (!current->pUnderlying && !current->boCycle_) {
             ObjectBase* found = schema.pObjectFromName(current->underlyingWord);
             base = found && found->objectType == eType ? dynamic_cast<Type*>(found) : nullptr;
-            // Linking to a type whose chain already leads back here would close a ring that every
-            // later walk down the chain would follow forever.
-            for (const ObjectBase* step = base; step && step->objectType == eType;
-                 step = static_cast<const Type*>(step)->pUnderlying) {
-                if (step == current) {
-                    current->boCycle_ = true;
-                    QEL_SOFT_FAIL("Type cycle: " + current->name, "qel::ifc::def::schema::Type::vUpdate");
-                    base = nullptr;
-                    break;
-                }
+            if (base && !met.insert(base).second) {
+                current->boCycle_ = true;
+                QEL_SOFT_FAIL("Type cycle: " + current->name, "qel::ifc::def::schema::Type::vUpdate");
+                base = nullptr;
             }
         }
         if (!base)

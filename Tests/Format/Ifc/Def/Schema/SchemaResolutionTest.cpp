@@ -266,7 +266,7 @@ TEST(SchemaResolution, RingsInTheEntityGraphAreBrokenOnce) {
         std::vector<std::string> reports;
     };
     const std::string supertypeCycle = "Supertype cycle @ qel::ifc::def::schema::Entity::vUpdate";
-    const std::string subtypeCycle = "Subtype cycle @ qel::ifc::def::schema::Entity::vUpdate";
+    const std::string subtypeCycle = "Subtype cycle @ qel::ifc::def::schema::Schema::Schema";
     const Case cases[] = {
         {"supertypes name each other",
          "ENTITY IfcA\n SUBTYPE OF (IfcB);\n\tX : REAL;\nEND_ENTITY;\nENTITY IfcB\n SUBTYPE OF (IfcA);\nEND_ENTITY;\n",
