@@ -234,6 +234,10 @@ namespace {
 bool selectCompatible(const DataTypeSelect& outer, const ObjectBase& object) {
     const Entity* entity =
         object.objectType == ObjectBase::eEntity ? dynamic_cast<const Entity*>(&object) : nullptr;
+    // The supertypes are listed once, not walked again for every entity item.
+    std::unordered_set<const ObjectBase*> supertypes;
+    for (const Entity* up = entity ? entity->pSupertype : nullptr; up; up = up->pSupertype)
+        supertypes.insert(up);
     std::vector<const DataTypeSelect*> pending{&outer};
     std::unordered_set<const DataTypeSelect*> visited{&outer};
     while (!pending.empty()) {
@@ -242,11 +246,8 @@ bool selectCompatible(const DataTypeSelect& outer, const ObjectBase& object) {
         for (const ObjectBase* item : select.items) {
             if (item == &object)
                 return true;
-            if (entity && item->objectType == ObjectBase::eEntity) {
-                for (const Entity* up = entity->pSupertype; up; up = up->pSupertype)
-                    if (up == item)
-                        return true;
-            }
+            if (item->objectType == ObjectBase::eEntity && supertypes.count(item))
+                return true;
             if (item->objectType != ObjectBase::eType)
                 continue;
             const auto* type = dynamic_cast<const Type*>(item);
