@@ -1,12 +1,14 @@
 // The EXPRESS schema reader over arbitrary text: pStepStreamRead with a SchemaPset per "SCHEMA" line,
-// then every link and query of the model. The same text is read a second time from a stream that
-// breaks part way, which must throw qel::exception and leave nothing behind.
+// then every link and query of the model. The same text is read again with CRLF line ends, which must
+// give the same schema, and from a stream that breaks part way, which must throw qel::exception and
+// leave nothing behind.
 #include "FuzzSupport.h"
 
 #include "Platform/QelException.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
@@ -50,6 +52,42 @@ void readWhole(std::string_view text) {
     }
 }
 
+// The published files come with CRLF and with LF line ends; both must give the same schema.
+void compareLineEnds(std::string_view text) {
+    if (text.find('\r') != std::string_view::npos || text.find('\n') == std::string_view::npos)
+        return;
+    std::string crlf;
+    crlf.reserve(text.size() * 2);
+    for (const char c : text) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    const auto load = [](const std::string& input, std::size_t& asserts) {
+        std::istringstream stream(input);
+        const std::size_t before = ifcfuzz::assertCount();
+        std::string print = "no schema";
+        try {
+            if (auto schema = ifcfuzz::readSchema(stream))
+                print = ifcfuzz::fingerprint(*schema);
+        } catch (const qel::exception&) {
+            print = "qel::exception";
+        } catch (const std::out_of_range&) {
+            print = "std::out_of_range";
+        }
+        asserts = ifcfuzz::assertCount() - before;
+        return print;
+    };
+    std::size_t assertsLf = 0;
+    std::size_t assertsCrlf = 0;
+    const std::string lf = load(std::string(text), assertsLf);
+    const std::string withCr = load(crlf, assertsCrlf);
+    if (lf != withCr)
+        std::fprintf(stderr, "LF:\n%s\nCRLF:\n%s\n", lf.c_str(), withCr.c_str());
+    ifcfuzz::require(lf == withCr, "CRLF text reads differently from its LF twin");
+    ifcfuzz::require(assertsLf == assertsCrlf, "CRLF text reports other soft assertions than its LF twin");
+}
+
 void readBroken(std::string_view text) {
     // Break somewhere inside the text, at a place that follows the text itself.
     const std::size_t limit = (text.size() * static_cast<unsigned char>(text.front())) / 256;
@@ -75,6 +113,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = ifcfuzz::asText(data, size);
     readWhole(text);
+    compareLineEnds(text);
     if (!text.empty())
         readBroken(text);
     return 0;

@@ -197,6 +197,36 @@ void walkSchema(const Schema& schema) {
     }
 }
 
+std::string fingerprint(const Schema& schema) {
+    std::string print = schema.schemaName + '\n';
+    const auto linkName = [](const ObjectBase* object) { return object ? object->name : std::string("-"); };
+    for (const auto& [nameUpper, owned] : schema.objects) {
+        print += std::to_string(owned->objectType) + ' ' + owned->name;
+        if (const auto* entity = dynamic_cast<const Entity*>(owned.get())) {
+            print += " < " + linkName(entity->pSupertype);
+            for (const Entity* subtype : entity->subtypes)
+                print += " > " + subtype->name;
+            for (const Attribute& attribute : entity->attributes)
+                print += " ; " + attribute.name + " : " + attribute.typeText + " #" + std::to_string(attribute.typeChain.size());
+            for (const AttributeInverse& inverse : entity->inverseAttributes)
+                print += " ; " + inverse.name + " FOR " + linkName(inverse.pInverted ? inverse.pInverted->pEntity : nullptr);
+            if (entity->pWhere)
+                print += " where " + std::to_string(entity->pWhere->lines.size()) + '/' + std::to_string(entity->pWhere->rules.size());
+            if (entity->pDerive)
+                print += " derive " + std::to_string(entity->pDerive->values.size());
+            if (entity->pUnique)
+                print += " unique " + std::to_string(entity->pUnique->rules.size());
+            print += ' ' + std::to_string(entity->firstNumber) + '-' + std::to_string(entity->lastNumber);
+        } else if (const auto* type = dynamic_cast<const Type*>(owned.get())) {
+            print += " = " + type->underlyingText + " -> " + linkName(type->pUnderlying);
+            if (type->pWhere)
+                print += " where " + std::to_string(type->pWhere->lines.size()) + '/' + std::to_string(type->pWhere->rules.size());
+        }
+        print += '\n';
+    }
+    return print;
+}
+
 void require(bool condition, const char* what) {
     if (condition)
         return;

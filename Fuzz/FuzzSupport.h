@@ -38,6 +38,9 @@ std::unique_ptr<qel::ifc::def::SchemaPset> readSchema(std::istream& stream);
 /// whatever the text was (each object is found by its own name, lookups agree with each other).
 void walkSchema(const qel::ifc::def::schema::Schema& schema);
 
+/// A text that changes whenever the objects, attributes, clauses or links of the schema do.
+std::string fingerprint(const qel::ifc::def::schema::Schema& schema);
+
 /// Aborts with `what` on standard error when `condition` is false.
 void require(bool condition, const char* what);
 
