@@ -1,5 +1,6 @@
 // A property set definition file: parsed, read, checked against the IFC4 schema, exported, and the
 // export read and exported again until it no longer changes, which must happen by the third export.
+// Then the set goes into a collection, which is queried, and its errors are listed.
 #include "FuzzSupport.h"
 
 #include "Format/Ifc/Def/Common/IfcExtraExportInfo.h"
@@ -10,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     XmlSetErrors errors;
-    const PropertySetDef set(*root, errors);
+    auto owned = std::make_unique<PropertySetDef>(*root, errors);
+    const PropertySetDef& set = *owned;
     (void)set.checkForErrors(schema, errors);
     for (const auto& property : set.propertyDefs) {
         ifcfuzz::require(property->owner == &set, "property does not point at its set");
@@ -90,5 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (second != third)
         std::fprintf(stderr, "second export:\n%s\nthird export:\n%s\n", second.c_str(), third.c_str());
     ifcfuzz::require(second == third, "export of the re-read export differs");
+
+    std::vector<qel::Guid> ids;
+    for (const auto& property : set.propertyDefs)
+        ids.push_back(property->ifdguid);
+    ifcfuzz::collect(std::move(owned), std::move(errors), ids);
     return 0;
 }

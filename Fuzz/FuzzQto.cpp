@@ -1,6 +1,7 @@
 // A quantity set definition file: parsed, read, checked against the IFC4 schema (the set and every
 // quantity), exported under a parent element, and the export read and exported again until it no
-// longer changes, which must happen by the third export.
+// longer changes, which must happen by the third export. Then the set goes into a collection, which
+// is queried, and its errors are listed.
 #include "FuzzSupport.h"
 
 #include "Format/Ifc/Def/Common/IfcExtraExportInfo.h"
@@ -11,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     XmlSetErrors errors;
-    const QuantitySetDef set(*root, errors);
+    auto owned = std::make_unique<QuantitySetDef>(*root, errors);
+    const QuantitySetDef& set = *owned;
     check(set, errors);
 
     std::size_t calls = 0;
@@ -97,5 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (second != third)
         std::fprintf(stderr, "second export:\n%s\nthird export:\n%s\n", second.c_str(), third.c_str());
     ifcfuzz::require(second == third, "export of the re-read export differs");
+
+    std::vector<qel::Guid> ids;
+    for (const auto& quantity : set.quantityDefs)
+        ids.push_back(quantity->ifdguid);
+    ifcfuzz::collect(std::move(owned), std::move(errors), ids);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "FuzzSupport.h"
 
 #include "ExpressionPrinter.h"
+#include "Format/Ifc/Def/Common/IfcXmlSetsErrors.h"
+#include "Format/Ifc/Def/IfcSchemaPropertySetDefinitions.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaAttribute.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaAttributeInverse.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
@@ -195,6 +197,32 @@ void walkSchema(const Schema& schema) {
         const Entity* common = Entity::pCommonBaseGet(*entities[i], *entities[i + 1]);
         require(common == Entity::pCommonBaseGet(*entities[i + 1], *entities[i]), "common base not symmetric");
     }
+}
+
+void collect(std::unique_ptr<xml::SetDef> set, xml::XmlSetErrors errors, const std::vector<qel::Guid>& defIds) {
+    const Schema& schema = corpusSchema("IFC4");
+    const std::string setName = set->name;
+    SchemaPropertySetDefinitions definitions;
+    const xml::SetDef* added = set.get();
+    if (definitions.xmlSetAdd(schema, std::move(set), errors)) {
+        require(!set, "an accepted set was not taken");
+        require(definitions.getXmlSetFromName(setName) == added, "an accepted set is not found by its name");
+        for (const qel::Guid& id : defIds)
+            require(definitions.getXmlDefFromIfd(id) != nullptr, "a definition is not found by its identifier");
+        require(definitions.getXmlSets().size() == 1, "one set added, another count listed");
+        for (const char* entityName : {"IfcWall", "IfcRoot", "IfcSlab"})
+            if (const auto* entity = dynamic_cast<const Entity*>(schema.pObjectFromName(entityName))) {
+                (void)definitions.getXmlSetsToEntity(*entity, true);
+                (void)definitions.getXmlSetsAllToEntity(*entity, true);
+            }
+    } else {
+        require(set != nullptr, "a refused set was taken");
+    }
+    xml::XmlSetsErrors all;
+    const std::size_t records = errors.errors.size();
+    all.vSetErrorsAdd(std::move(errors));
+    const std::string listing = all.getFormattedErrors();
+    require(records == 0 || !listing.empty(), "records without a listing");
 }
 
 std::string fingerprint(const Schema& schema) {

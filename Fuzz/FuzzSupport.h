@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Format/Ifc/Def/Common/IfcSetDef.h"
+#include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
 #include "Format/Ifc/Def/IfcSchemaPset.h"
+#include "Platform/QelGuid.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the fuzz targets share: the corpus folder, a schema loaded once per process, a quiet assertion
 // handler and a check that turns a broken promise of the library into a crash libFuzzer reports.
@@ -37,6 +41,12 @@ std::unique_ptr<qel::ifc::def::SchemaPset> readSchema(std::istream& stream);
 /// Follows every link and asks every query of the schema model, checking the answers that must hold
 /// whatever the text was (each object is found by its own name, lookups agree with each other).
 void walkSchema(const qel::ifc::def::schema::Schema& schema);
+
+/// Hands `set` to a collection as a host does (checked against the IFC4 schema) and asks the
+/// collection's queries about it: by name, by the identifiers in `defIds`, by IfcWall and its
+/// supertypes; then formats `errors` as the error listing does.
+void collect(std::unique_ptr<qel::ifc::def::xml::SetDef> set, qel::ifc::def::xml::XmlSetErrors errors,
+             const std::vector<qel::Guid>& defIds);
 
 /// A text that changes whenever the objects, attributes, clauses or links of the schema do.
 std::string fingerprint(const qel::ifc::def::schema::Schema& schema);
