@@ -56,14 +56,14 @@ void Type::vUpdate(Schema& schema) {
     std::vector<std::pair<Type*, Type*>> linked; // (type, the base it was linked to)
     // A chain linked by an earlier call runs to its end without meeting an unlinked type, so only a
     // base met earlier in this very call can close a ring.
-    std::unordered_set<const Type*> met{this};
+    std::unordered_set<const Type*> met; // the bases met so far, besides this type
     Type* current = this;
     for (;;) {
         Type* base = nullptr;
         if (!current->pUnderlying && !current->boCycle_) {
             ObjectBase* found = schema.pObjectFromName(current->underlyingWord);
             base = found && found->objectType == eType ? dynamic_cast<Type*>(found) : nullptr;
-            if (base && !met.insert(base).second) {
+            if (base && (base == this || !met.insert(base).second)) {
                 current->boCycle_ = true;
                 QEL_SOFT_FAIL("Type cycle: " + current->name, "qel::ifc::def::schema::Type::vUpdate");
                 base = nullptr;
