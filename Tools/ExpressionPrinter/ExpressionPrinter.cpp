@@ -1,6 +1,8 @@
 #include "ExpressionPrinter.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 
 namespace qel::ifc::tools {
 namespace {
@@ -42,12 +44,14 @@ bool takesQualifier(const Expression& e) {
 std::string realText(double value) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, result.ptr);
-    if (text.find_first_of(".ni") != std::string::npos)
-        return text;
-    const auto exponent = text.find('e');
-    text.insert(exponent == std::string::npos ? text.size() : exponent, ".");
-    return text;
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    if (text.find_first_of(".ni") != std::string_view::npos)
+        return std::string(text);
+    const std::size_t exponent = std::min(text.find('e'), text.size());
+    std::string out(text.substr(0, exponent));
+    out += '.';
+    out += text.substr(exponent);
+    return out;
 }
 
 const char* intervalText(IntervalOperator op) {

@@ -6,7 +6,6 @@
 #include <array>
 #include <charconv>
 #include <istream>
-#include <iterator>
 #include <span>
 #include <stdexcept>
 
@@ -190,8 +189,10 @@ ExpressTokenizer::ExpressTokenizer(std::string_view text) : text_(text) {
     current_ = text_.empty() ? '\0' : text_[0];
 }
 
-ExpressTokenizer::ExpressTokenizer(std::istream& stream)
-    : owned_(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()) {
+ExpressTokenizer::ExpressTokenizer(std::istream& stream) {
+    char buffer[4096];
+    while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0)
+        owned_.append(buffer, static_cast<std::size_t>(stream.gcount()));
     text_ = owned_;
     current_ = text_.empty() ? '\0' : text_[0];
 }

@@ -108,10 +108,13 @@ TEST(ExpressParser, NodeClassesAndMembers) {
     EXPECT_EQ(index->name(), nullptr);
     EXPECT_EQ(dynamic_cast<const IntegerValueExpression&>(*index->indexEnd).value, 2);
     const auto& attribute = dynamic_cast<const GetExpression&>(*index->base);
-    ASSERT_NE(attribute.name(), nullptr);
-    EXPECT_EQ(*attribute.name(), "y");
+    const std::string* attributeName = attribute.name();
+    ASSERT_NE(attributeName, nullptr);
+    EXPECT_EQ(*attributeName, "y");
     const auto& plain = dynamic_cast<const GetExpression&>(*attribute.base);
-    EXPECT_EQ(*plain.name(), "x");
+    const std::string* plainName = plain.name();
+    ASSERT_NE(plainName, nullptr);
+    EXPECT_EQ(*plainName, "x");
     EXPECT_EQ(plain.base, nullptr);
     EXPECT_EQ(plain.indexEnd, nullptr);
     const auto& enumeration = dynamic_cast<const EnumerationValueExpression&>(*clause.rules[1].expression);

@@ -230,8 +230,7 @@ TEST(ExpressTokenizer, EveryByteValueEndsWithTokensOrSyntaxError) {
         SCOPED_TRACE(b);
         const bool startsToken = valid.find(ch) != std::string_view::npos || (ch >= '0' && ch <= '9') ||
                                  (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || b == 0;
-        for (const std::string& text :
-             {std::string(1, ch), "a" + std::string(1, ch) + "b", std::string(1, ch) + "'"}) {
+        for (const std::string& text : {std::string{ch}, std::string{'a', ch, 'b'}, std::string{ch, '\''}}) {
             try {
                 tokens(text);
             } catch (const ExpressParser::SyntaxError& e) {

@@ -120,9 +120,19 @@ private:
 
     std::string qualified(int depth) {
         std::string e = pick(2) ? "SELF\\IfcRoot" : "g(" + expression(depth - 1) + ")";
-        for (std::size_t n = pick(3) + 1; n > 0; --n)
-            e +=
-                pick(2) ? ".a" : "[" + operand(depth - 1) + (pick(2) ? "" : " : " + operand(depth - 1)) + "]";
+        for (std::size_t n = pick(3) + 1; n > 0; --n) {
+            if (pick(2)) {
+                e += ".a";
+                continue;
+            }
+            e += "[";
+            e += operand(depth - 1);
+            if (pick(2)) {
+                e += " : ";
+                e += operand(depth - 1);
+            }
+            e += "]";
+        }
         if (pick(4) == 0)
             e = "QUERY(e <* " + e + " | " + expression(depth - 1) + ")";
         return e;

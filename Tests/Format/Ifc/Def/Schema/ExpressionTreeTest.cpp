@@ -69,8 +69,9 @@ TEST(ExpressionTree, EnumerationValuesAndEmptyMembers) {
     EXPECT_EQ(static_cast<int>(ConstantKind::eIndeterminate), 1);
 
     const GetExpression fresh;
-    ASSERT_NE(fresh.name(), nullptr);
-    EXPECT_EQ(*fresh.name(), "");
+    const std::string* freshName = fresh.name();
+    ASSERT_NE(freshName, nullptr);
+    EXPECT_EQ(*freshName, "");
     EXPECT_EQ(fresh.index(), nullptr);
     EXPECT_EQ(fresh.indexEnd, nullptr);
     EXPECT_EQ(fresh.base, nullptr);
