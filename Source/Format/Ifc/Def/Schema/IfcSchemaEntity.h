@@ -58,7 +58,8 @@ public:
     bool abstract = false;
     bool referencedByInverse = false;
     std::vector<std::string> subtypeNames;
-    /// Non-owning: the entities of `subtypeNames` that resolved, in the same order.
+    /// Non-owning: the entities of `subtypeNames` that resolved, in the same order, less a link that
+    /// would close a ring of subtype lists.
     std::vector<Entity*> subtypes;
     std::string supertypeName;
     std::vector<Attribute> attributes;
