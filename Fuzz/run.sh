@@ -119,10 +119,10 @@ names=()
 wait_one() {
   local i=$1
   if wait "${pids[$i]}"; then
-    printf '%-13s ok   %s\n' "${names[$i]}" "$(grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$build/run/${names[$i]}/log" | tail -1)"
+    printf '%-13s ok   %s\n' "${names[$i]}" "$(grep -aE '^#[0-9]+[[:space:]]+DONE' "$build/run/${names[$i]}/log" | tail -1)"
   else
     printf '%-13s FAIL (log: %s)\n' "${names[$i]}" "$build/run/${names[$i]}/log"
-    grep -E 'ERROR:|SUMMARY:|fuzz check failed|Test unit written' "$build/run/${names[$i]}/log" | head -8 || true
+    grep -aE 'ERROR:|SUMMARY:|fuzz check failed|Test unit written' "$build/run/${names[$i]}/log" | head -8 || true
     failed+=("${names[$i]}")
   fi
 }

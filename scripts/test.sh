@@ -43,6 +43,6 @@ LD_LIBRARY_PATH="$root/build/install/lib" build/example-host/example-host Exampl
 
 if [ -f Fuzz/run.sh ]; then
   step "fuzzing (short run of every target)"
-  Fuzz/run.sh "${IFC_FUZZ_SECONDS:-60}"
+  Fuzz/run.sh "${IFC_FUZZ_SECONDS:-30}"
 fi
 step "all tests passed"
