@@ -2,6 +2,9 @@
 
 #include "Format/Ifc/Def/Common/IfcExtraExportInfo.h"
 #include "Format/Ifc/Def/Common/IfcSetDef.h"
+#include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
+#include "Format/Ifc/Def/Pset/IfcPropertyType.h"
+#include "Platform/QelAssert.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Platform/QelXml.h"
 
@@ -13,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ifctest::pset {
 
@@ -152,5 +157,50 @@ FUNCTION IfcPropertyListValue
 END_FUNCTION;
 END_SCHEMA;
 )";
+
+/// (subject, message) of each record, or (message, function) of each soft assertion.
+using Records = std::vector<std::pair<std::string, std::string>>;
+
+inline Records errorsOf(const qel::ifc::def::xml::XmlSetErrors& errors) {
+    Records records;
+    for (const auto& error : errors.errors)
+        records.emplace_back(error.subject, error.message);
+    return records;
+}
+
+inline Records assertsOf(const qel::assert::ScopedAssertCapture& capture) {
+    Records records;
+    for (const auto& record : capture.records())
+        records.emplace_back(record.message, record.function);
+    return records;
+}
+
+/// The kind of `<PropertyType>inner</PropertyType>`.
+inline std::unique_ptr<qel::ifc::def::pset::PropertyType> kindOf(std::string_view inner,
+                                                                  qel::ifc::def::xml::XmlSetErrors& errors) {
+    const Xml xml("<PropertyType>" + std::string(inner) + "</PropertyType>");
+    EXPECT_TRUE(xml.root) << inner;
+    return qel::ifc::def::pset::PropertyType::pCreate(nullptr, xml.root, errors);
+}
+
+/// The kind of `<PropertyType>inner</PropertyType>` as the class T, or null (failing the test).
+template <typename T> std::unique_ptr<T> kindAs(std::string_view inner, qel::ifc::def::xml::XmlSetErrors& errors) {
+    auto kind = kindOf(inner, errors);
+    auto* typed = dynamic_cast<T*>(kind.get());
+    EXPECT_NE(typed, nullptr) << inner;
+    if (typed == nullptr)
+        return nullptr;
+    kind.release();
+    return std::unique_ptr<T>(typed);
+}
+
+/// The export of `kind` under a "PropertyType" root, on one line.
+inline std::string exported(const qel::ifc::def::pset::PropertyType& kind,
+                            const qel::ifc::def::xml::ExtraExportInfo* info = nullptr) {
+    qel::xml::Document doc;
+    auto root = doc.rootCreate("PropertyType");
+    kind.vExport(root, info);
+    return compactXml(doc);
+}
 
 } // namespace ifctest::pset

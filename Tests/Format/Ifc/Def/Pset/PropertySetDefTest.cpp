@@ -17,24 +17,11 @@ namespace {
 
 using namespace qel::ifc::def;
 using ifctest::pset::Xml;
+using ifctest::pset::Records;
+using ifctest::pset::errorsOf;
+using ifctest::pset::assertsOf;
 using pset::PropertyDef;
 using pset::PropertySetDef;
-
-using Records = std::vector<std::pair<std::string, std::string>>;
-
-Records errorsOf(const xml::XmlSetErrors& errors) {
-    Records records;
-    for (const auto& error : errors.errors)
-        records.emplace_back(error.subject, error.message);
-    return records;
-}
-
-Records assertsOf(const qel::assert::ScopedAssertCapture& capture) {
-    Records records;
-    for (const auto& record : capture.records())
-        records.emplace_back(record.message, record.function);
-    return records;
-}
 
 std::vector<std::string> namesOf(const PropertySetDef& set) {
     std::vector<std::string> names;

@@ -19,48 +19,13 @@ namespace {
 
 using namespace qel::ifc::def;
 using ifctest::pset::Xml;
+using ifctest::pset::Records;
+using ifctest::pset::errorsOf;
+using ifctest::pset::assertsOf;
+using ifctest::pset::kindOf;
+using ifctest::pset::kindAs;
+using ifctest::pset::exported;
 using pset::PropertyType;
-
-using Records = std::vector<std::pair<std::string, std::string>>;
-
-Records errorsOf(const xml::XmlSetErrors& errors) {
-    Records records;
-    for (const auto& error : errors.errors)
-        records.emplace_back(error.subject, error.message);
-    return records;
-}
-
-Records assertsOf(const qel::assert::ScopedAssertCapture& capture) {
-    Records records;
-    for (const auto& record : capture.records())
-        records.emplace_back(record.message, record.function);
-    return records;
-}
-
-/// The kind of `<PropertyType>inner</PropertyType>`.
-std::unique_ptr<PropertyType> kindOf(std::string_view inner, xml::XmlSetErrors& errors) {
-    const Xml xml("<PropertyType>" + std::string(inner) + "</PropertyType>");
-    EXPECT_TRUE(xml.root) << inner;
-    return PropertyType::pCreate(nullptr, xml.root, errors);
-}
-
-template <typename T> std::unique_ptr<T> kindAs(std::string_view inner, xml::XmlSetErrors& errors) {
-    auto kind = kindOf(inner, errors);
-    auto* typed = dynamic_cast<T*>(kind.get());
-    EXPECT_NE(typed, nullptr) << inner;
-    if (typed == nullptr)
-        return nullptr;
-    kind.release();
-    return std::unique_ptr<T>(typed);
-}
-
-/// The export of `kind` under a "PropertyType" root, on one line.
-std::string exported(const PropertyType& kind, const xml::ExtraExportInfo* info = nullptr) {
-    qel::xml::Document doc;
-    auto root = doc.rootCreate("PropertyType");
-    kind.vExport(root, info);
-    return ifctest::pset::compactXml(doc);
-}
 
 const std::string fn = "qel::ifc::def::pset::";
 

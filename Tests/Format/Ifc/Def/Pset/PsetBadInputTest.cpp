@@ -17,16 +17,9 @@ namespace {
 
 using namespace qel::ifc::def;
 using ifctest::pset::Xml;
+using ifctest::pset::Records;
+using ifctest::pset::errorsOf;
 using pset::PropertySetDef;
-
-using Records = std::vector<std::pair<std::string, std::string>>;
-
-Records errorsOf(const xml::XmlSetErrors& errors) {
-    Records records;
-    for (const auto& error : errors.errors)
-        records.emplace_back(error.subject, error.message);
-    return records;
-}
 
 class PsetBadInput : public ::testing::Test {
 protected:
