@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/ManyThreads.h"
+
 #include "CorpusDefinitionsSupport.h"
 
 #include <atomic>
@@ -15,19 +17,7 @@ namespace {
 using namespace qel::ifc::def;
 
 TEST(DefinitionsConcurrency, FirstCallsOfTheRegistryMakeOne) {
-    constexpr int kThreads = 16;
-    std::vector<SchemaContextAndPropertySetDefinitions*> seen(kThreads);
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back([&, i] {
-            while (!go.load())
-                std::this_thread::yield();
-            seen[i] = &SchemaContextAndPropertySetDefinitions::instance();
-        });
-    go = true;
-    for (auto& t : threads)
-        t.join();
+    const auto seen = ifctest::fromManyThreadsAtOnce(16, [] { return &SchemaContextAndPropertySetDefinitions::instance(); });
     for (auto* p : seen)
         EXPECT_EQ(p, seen[0]);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/ManyThreads.h"
+
 #include "LoaderTestSupport.h"
 
 #include <atomic>
@@ -15,19 +17,7 @@ using qel::ifc::SchemaLoader;
 using qel::ifc::def::SchemaPset;
 
 TEST(SchemaLoaderConcurrency, FirstCallsOfCurrMakeOneLoader) {
-    constexpr int kThreads = 16;
-    std::vector<SchemaLoader*> seen(kThreads);
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back([&, i] {
-            while (!go.load())
-                std::this_thread::yield();
-            seen[i] = &SchemaLoader::curr();
-        });
-    go = true;
-    for (auto& t : threads)
-        t.join();
+    const auto seen = ifctest::fromManyThreadsAtOnce(16, [] { return &SchemaLoader::curr(); });
     for (auto* p : seen)
         EXPECT_EQ(p, seen[0]);
     SchemaLoader::vCurrFree();
