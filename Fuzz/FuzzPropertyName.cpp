@@ -26,7 +26,8 @@ void registerCorpusSets() {
     auto& schema = ifcfuzz::corpusSchema("IFC4");
     SchemaPropertySetDefinitions definitions;
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(ifcfuzz::dataDir() / "psd" / "IFC4"))
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(ifcfuzz::dataDir() / "psd" / "IFC4"))
         if (entry.is_regular_file() && entry.path().extension() == ".xml")
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
@@ -44,7 +45,8 @@ void registerCorpusSets() {
         definitions.xmlSetAdd(schema, std::move(set), errors);
     }
     ifcfuzz::require(!definitions.setsByName.empty(), "no IFC4 set registered");
-    SchemaContextAndPropertySetDefinitions::instance().addPropertySets({schema.schemaName, true}, std::move(definitions));
+    SchemaContextAndPropertySetDefinitions::instance().addPropertySets({schema.schemaName, true},
+                                                                       std::move(definitions));
 }
 
 } // namespace

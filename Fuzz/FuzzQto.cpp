@@ -56,7 +56,8 @@ std::string roundTrip(const std::string& text, const QuantitySetDef& original, c
     ifcfuzz::require(written.has_value(), "export lost the QtoSetDef element");
     XmlSetErrors errors;
     const QuantitySetDef reread(*written, errors);
-    ifcfuzz::require(reread.quantityDefs.size() == original.quantityDefs.size(), "export loses or adds quantities");
+    ifcfuzz::require(reread.quantityDefs.size() == original.quantityDefs.size(),
+                     "export loses or adds quantities");
     ifcfuzz::require(reread.name == original.name, "export changes the set name");
     check(reread, errors);
     return exportText(reread, &info);

@@ -71,9 +71,11 @@ void walkEntity(const Schema& schema, const Entity& entity) {
         const Attribute* byName = entity.pAttributeFromName(AttributeName(attribute), false);
         require(byName && byName->name == attribute.name, "own attribute not found by its name");
         const Attribute* byUpper = entity.pAttributeFromNameUpper(attribute.nameUpper, true);
-        require(byUpper && byUpper->nameUpper == attribute.nameUpper, "attribute not found by upper-case name");
+        require(byUpper && byUpper->nameUpper == attribute.nameUpper,
+                "attribute not found by upper-case name");
         const Attribute* declared = schema.pAttributeGet(entity.name, attribute.name);
-        require(declared == nullptr || declared->nameUpper == attribute.nameUpper, "pAttributeGet finds another name");
+        require(declared == nullptr || declared->nameUpper == attribute.nameUpper,
+                "pAttributeGet finds another name");
         for (const Attribute& other : schema.attributesGet(attribute.name))
             require(other.nameUpper == attribute.nameUpper, "attributesGet gives another name");
     }
@@ -96,7 +98,8 @@ void walkEntity(const Schema& schema, const Entity& entity) {
 
     if (entity.pSupertype) {
         const Entity* common = Entity::pCommonBaseGet(entity, *entity.pSupertype);
-        require(common == entity.pSupertype, "common base of an entity and its supertype is not the supertype");
+        require(common == entity.pSupertype,
+                "common base of an entity and its supertype is not the supertype");
     }
 }
 
@@ -131,7 +134,9 @@ void quietAsserts() {
     (void)installed;
 }
 
-std::size_t assertCount() { return gAsserts.load(); }
+std::size_t assertCount() {
+    return gAsserts.load();
+}
 
 SchemaPset& corpusSchema(std::string_view name) {
     static std::map<std::string, std::unique_ptr<SchemaPset>, std::less<>> schemas;
@@ -144,8 +149,10 @@ SchemaPset& corpusSchema(std::string_view name) {
 }
 
 std::unique_ptr<SchemaPset> readSchema(std::istream& stream) {
-    return std::unique_ptr<SchemaPset>(static_cast<SchemaPset*>(pStepStreamRead(
-        stream, [](std::istream& in, const std::string& line, std::uint64_t at) { return new SchemaPset(in, line, at); })));
+    return std::unique_ptr<SchemaPset>(static_cast<SchemaPset*>(
+        pStepStreamRead(stream, [](std::istream& in, const std::string& line, std::uint64_t at) {
+            return new SchemaPset(in, line, at);
+        })));
 }
 
 void walkSchema(const Schema& schema) {
@@ -195,11 +202,13 @@ void walkSchema(const Schema& schema) {
     }
     for (std::size_t i = 0; i + 1 < probes; ++i) {
         const Entity* common = Entity::pCommonBaseGet(*entities[i], *entities[i + 1]);
-        require(common == Entity::pCommonBaseGet(*entities[i + 1], *entities[i]), "common base not symmetric");
+        require(common == Entity::pCommonBaseGet(*entities[i + 1], *entities[i]),
+                "common base not symmetric");
     }
 }
 
-void collect(std::unique_ptr<xml::SetDef> set, xml::XmlSetErrors errors, const std::vector<qel::Guid>& defIds) {
+void collect(std::unique_ptr<xml::SetDef> set, xml::XmlSetErrors errors,
+             const std::vector<qel::Guid>& defIds) {
     const Schema& schema = corpusSchema("IFC4");
     const std::string setName = set->name;
     SchemaPropertySetDefinitions definitions;
@@ -208,7 +217,8 @@ void collect(std::unique_ptr<xml::SetDef> set, xml::XmlSetErrors errors, const s
         require(!set, "an accepted set was not taken");
         require(definitions.getXmlSetFromName(setName) == added, "an accepted set is not found by its name");
         for (const qel::Guid& id : defIds)
-            require(definitions.getXmlDefFromIfd(id) != nullptr, "a definition is not found by its identifier");
+            require(definitions.getXmlDefFromIfd(id) != nullptr,
+                    "a definition is not found by its identifier");
         require(definitions.getXmlSets().size() == 1, "one set added, another count listed");
         for (const char* entityName : {"IfcWall", "IfcRoot", "IfcSlab"})
             if (const auto* entity = dynamic_cast<const Entity*>(schema.pObjectFromName(entityName))) {
@@ -235,11 +245,14 @@ std::string fingerprint(const Schema& schema) {
             for (const Entity* subtype : entity->subtypes)
                 print += " > " + subtype->name;
             for (const Attribute& attribute : entity->attributes)
-                print += " ; " + attribute.name + " : " + attribute.typeText + " #" + std::to_string(attribute.typeChain.size());
+                print += " ; " + attribute.name + " : " + attribute.typeText + " #" +
+                         std::to_string(attribute.typeChain.size());
             for (const AttributeInverse& inverse : entity->inverseAttributes)
-                print += " ; " + inverse.name + " FOR " + linkName(inverse.pInverted ? inverse.pInverted->pEntity : nullptr);
+                print += " ; " + inverse.name + " FOR " +
+                         linkName(inverse.pInverted ? inverse.pInverted->pEntity : nullptr);
             if (entity->pWhere)
-                print += " where " + std::to_string(entity->pWhere->lines.size()) + '/' + std::to_string(entity->pWhere->rules.size());
+                print += " where " + std::to_string(entity->pWhere->lines.size()) + '/' +
+                         std::to_string(entity->pWhere->rules.size());
             if (entity->pDerive)
                 print += " derive " + std::to_string(entity->pDerive->values.size());
             if (entity->pUnique)
@@ -248,7 +261,8 @@ std::string fingerprint(const Schema& schema) {
         } else if (const auto* type = dynamic_cast<const Type*>(owned.get())) {
             print += " = " + type->underlyingText + " -> " + linkName(type->pUnderlying);
             if (type->pWhere)
-                print += " where " + std::to_string(type->pWhere->lines.size()) + '/' + std::to_string(type->pWhere->rules.size());
+                print += " where " + std::to_string(type->pWhere->lines.size()) + '/' +
+                         std::to_string(type->pWhere->rules.size());
         }
         print += '\n';
     }

@@ -33,7 +33,8 @@ void tokenizeAll(std::string_view text) {
             const ExpressToken token = tokenizer.getToken();
             ifcfuzz::require(token.line >= 1, "token before line 1");
             const std::string_view value = token.text();
-            ifcfuzz::require(value.empty() || (value.data() >= text.data() && value.data() + value.size() <= text.data() + text.size()),
+            ifcfuzz::require(value.empty() || (value.data() >= text.data() &&
+                                               value.data() + value.size() <= text.data() + text.size()),
                              "token text outside the input");
             if (token.is(ExpressTokenKind::END_OF_FILE))
                 break;
@@ -59,7 +60,8 @@ void reparse(const Schema& schema, const WhereRule& rule) {
     const std::string before = qel::ifc::tools::dumpExpression(*rule.expression);
     const std::string after = qel::ifc::tools::dumpExpression(*again.front().expression);
     if (before != after)
-        std::fprintf(stderr, "printed: %s\nbefore: %s\nafter:  %s\n", printed.c_str(), before.c_str(), after.c_str());
+        std::fprintf(stderr, "printed: %s\nbefore: %s\nafter:  %s\n", printed.c_str(), before.c_str(),
+                     after.c_str());
     ifcfuzz::require(before == after, "printed rule parses into another tree");
 }
 

@@ -47,20 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 continue;
             for (auto& attribute : entity->attributes) {
                 if (attribute.xmlConfig) {
-                    ifcfuzz::require(attributes.count(attribute.xmlConfig) == 1, "attribute links outside the configuration");
+                    ifcfuzz::require(attributes.count(attribute.xmlConfig) == 1,
+                                     "attribute links outside the configuration");
                     ++linked;
                 }
                 attribute.xmlConfig = nullptr;
             }
             for (auto& inverse : entity->inverseAttributes) {
                 if (inverse.xmlConfig) {
-                    ifcfuzz::require(inverses.count(inverse.xmlConfig) == 1, "inverse links outside the configuration");
+                    ifcfuzz::require(inverses.count(inverse.xmlConfig) == 1,
+                                     "inverse links outside the configuration");
                     ++linked;
                 }
                 inverse.xmlConfig = nullptr;
             }
         }
-        ifcfuzz::require(linked <= config.attributes.size() + config.inverses.size(), "more links than records");
+        ifcfuzz::require(linked <= config.attributes.size() + config.inverses.size(),
+                         "more links than records");
     }
     return 0;
 }

@@ -49,8 +49,7 @@ struct Usage {
 };
 
 // Live bytes held by the schema after loading, and the peak above the starting point while loading.
-template <typename Load>
-Usage measure(Load&& load) {
+template <typename Load> Usage measure(Load&& load) {
     const std::size_t before = gLive.load();
     gPeak = before;
     auto kept = load();
@@ -73,7 +72,8 @@ TEST(SchemaMemory, PublishedSchemasHoldAFewTimesTheirText) {
     qel::assert::ScopedAssertCapture capture;
     for (const char* name : {"IFC2X3", "IFC4", "IFC4X3_ADD2"}) {
         SCOPED_TRACE(name);
-        const std::string text = ifctest::readFile(ifctest::dataDir() / "express" / (std::string(name) + ".exp"));
+        const std::string text =
+            ifctest::readFile(ifctest::dataDir() / "express" / (std::string(name) + ".exp"));
         const Usage usage = measure([&] { return loadText(text); });
         RecordProperty(std::string(name) + "_live_bytes", std::to_string(usage.live));
         RecordProperty(std::string(name) + "_peak_bytes", std::to_string(usage.peak));
@@ -108,8 +108,12 @@ TEST(SchemaMemory, TextThatIsSkippedOrRepeatedCostsNoMore) {
 
 } // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
         return allocate(size);
@@ -124,9 +128,21 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void operator delete(void* pointer) noexcept { release(pointer); }
-void operator delete[](void* pointer) noexcept { release(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); }
-void operator delete(void* pointer, const std::nothrow_t&) noexcept { release(pointer); }
-void operator delete[](void* pointer, const std::nothrow_t&) noexcept { release(pointer); }
+void operator delete(void* pointer) noexcept {
+    release(pointer);
+}
+void operator delete[](void* pointer) noexcept {
+    release(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept {
+    release(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept {
+    release(pointer);
+}
+void operator delete(void* pointer, const std::nothrow_t&) noexcept {
+    release(pointer);
+}
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept {
+    release(pointer);
+}

@@ -21,11 +21,13 @@ using ifctest::objectAs;
 // Deep enough that one stack frame per level overflows the default 8 MB stack in every build.
 constexpr std::size_t kDepth = 200000;
 
-std::string name(const char* prefix, std::size_t i) { return prefix + std::to_string(i); }
+std::string name(const char* prefix, std::size_t i) {
+    return prefix + std::to_string(i);
+}
 
 // ENTITY <name> with an optional ONEOF list and an optional supertype, as the corpus lays them out.
-void entity(std::string& text, const std::string& entityName, const std::string& subtypes, const std::string& supertype,
-            const std::string& body = "") {
+void entity(std::string& text, const std::string& entityName, const std::string& subtypes,
+            const std::string& supertype, const std::string& body = "") {
     text += "ENTITY " + entityName + "\n";
     if (!subtypes.empty())
         text += " SUPERTYPE OF (ONEOF(" + subtypes + "))\n";
@@ -90,8 +92,10 @@ TEST(SchemaShape, LongChainOfSelectsIsSearchedToItsEnd) {
 TEST(SchemaShape, LongSubtypeChainIsLinkedNumberedAndMarked) {
     std::string text = "SCHEMA C;\n";
     for (std::size_t i = 0; i < kDepth; ++i) {
-        const std::string body = i == 0 ? " Owner : E0;\n INVERSE\n  Users : SET [0:?] OF E0 FOR Owner;\n" : "";
-        entity(text, name("E", i), i + 1 < kDepth ? name("E", i + 1) : "", i > 0 ? name("E", i - 1) : "", body);
+        const std::string body =
+            i == 0 ? " Owner : E0;\n INVERSE\n  Users : SET [0:?] OF E0 FOR Owner;\n" : "";
+        entity(text, name("E", i), i + 1 < kDepth ? name("E", i + 1) : "", i > 0 ? name("E", i - 1) : "",
+               body);
     }
     text += "END_SCHEMA;\n";
 
@@ -119,7 +123,8 @@ TEST(SchemaShape, SubtypeGraphThatIsNoTreeIsNumberedOncePerEntity) {
     entity(text, "A0", "A1, B1", "", " Owner : A0;\n INVERSE\n  Users : SET [0:?] OF A0 FOR Owner;\n");
     for (std::size_t i = 1; i < levels; ++i)
         for (const char* side : {"A", "B"}) {
-            const std::string next = i + 1 < levels ? name("A", i + 1) + ", " + name("B", i + 1) : std::string();
+            const std::string next =
+                i + 1 < levels ? name("A", i + 1) + ", " + name("B", i + 1) : std::string();
             entity(text, side + std::to_string(i), next, name("A", i - 1));
         }
     text += "END_SCHEMA;\n";
