@@ -14,7 +14,14 @@ data=${IFC_DATA_DIR:-$root/../shared/data}
 build=$root/build/fuzz
 jobs=${IFC_FUZZ_JOBS:-$(nproc)}
 
-[ -d "$data/express" ] || { echo "corpus not found at $data (set IFC_DATA_DIR)" >&2; exit 1; }
+# The targets read their schema and seeds from the corpus: without it they are skipped, as the
+# corpus tests are, unless the run requires the corpus.
+if [ ! -d "$data/express" ]; then
+  echo "corpus not found at $data (set IFC_DATA_DIR)" >&2
+  [ -n "${CI:-}${IFC_REQUIRE_DATA:-}" ] && exit 1
+  echo "fuzzing skipped" >&2
+  exit 0
+fi
 export IFC_DATA_DIR=$data
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
