@@ -7,6 +7,7 @@
 #include <fstream>
 #include <istream>
 #include <iterator>
+#include <system_error>
 
 namespace qel::xml {
 namespace {
@@ -245,7 +246,18 @@ ParseResult Document::loadFile(const std::filesystem::path& path) {
         failed.description = "cannot open " + path.string();
         return failed;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A regular file is read in one call of its size; character by character cost more than parsing.
+    std::string text;
+    std::streambuf* buffer = in.rdbuf();
+    std::error_code sizeError;
+    if (const auto size = std::filesystem::file_size(path, sizeError); !sizeError && size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        text.resize(static_cast<std::size_t>(buffer->sgetn(text.data(), static_cast<std::streamsize>(size))));
+    }
+    // Whatever the size did not cover: a file that grew meanwhile, or one without a size.
+    char chunk[16384];
+    for (std::streamsize got; (got = buffer->sgetn(chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<std::size_t>(got));
     if (in.bad()) {
         impl_->doc.reset();
         ParseResult failed;
