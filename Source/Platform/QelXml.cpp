@@ -212,6 +212,8 @@ void Element::vAttributeSet(std::string_view name, std::string_view value) {
 
 struct Document::Impl {
     pugi::xml_document doc;
+    // The text of a file parsed in place; the nodes of `doc` point into it.
+    std::string bytes;
 };
 
 Document::Document() : impl_(std::make_unique<Impl>()) {}
@@ -223,7 +225,10 @@ ParseResult Document::loadString(std::string_view text) {
     auto r = impl_->doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
     if (!r)
         impl_->doc.reset();
-    return resultFrom(r, text);
+    ParseResult result = resultFrom(r, text);
+    // Last, since `text` may lie in the bytes of the file this document held before.
+    std::string().swap(impl_->bytes);
+    return result;
 }
 
 ParseResult Document::loadStream(std::istream& stream) {
@@ -238,16 +243,17 @@ ParseResult Document::loadStream(std::istream& stream) {
     return loadString(text);
 }
 
-ParseResult Document::loadFile(const std::filesystem::path& path) {
+namespace {
+
+enum class FileRead { eOk, eCannotOpen, eCannotRead };
+
+// The whole file into `text`. A regular file is read in one call of its size; character by
+// character cost more than parsing it.
+FileRead fileRead(const std::filesystem::path& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        impl_->doc.reset();
-        ParseResult failed;
-        failed.description = "cannot open " + path.string();
-        return failed;
-    }
-    // A regular file is read in one call of its size; character by character cost more than parsing.
-    std::string text;
+    if (!in)
+        return FileRead::eCannotOpen;
+    text.clear();
     std::streambuf* buffer = in.rdbuf();
     std::error_code sizeError;
     if (const auto size = std::filesystem::file_size(path, sizeError); !sizeError && size > 0) {
@@ -258,13 +264,34 @@ ParseResult Document::loadFile(const std::filesystem::path& path) {
     char chunk[16384];
     for (std::streamsize got; (got = buffer->sgetn(chunk, sizeof chunk)) > 0;)
         text.append(chunk, static_cast<std::size_t>(got));
-    if (in.bad()) {
+    return in.bad() ? FileRead::eCannotRead : FileRead::eOk;
+}
+
+} // namespace
+
+ParseResult Document::loadFile(const std::filesystem::path& path) {
+    std::string text;
+    if (const FileRead status = fileRead(path, text); status != FileRead::eOk) {
         impl_->doc.reset();
+        std::string().swap(impl_->bytes);
         ParseResult failed;
-        failed.description = "cannot read " + path.string();
+        failed.description = (status == FileRead::eCannotOpen ? "cannot open " : "cannot read ") + path.string();
         return failed;
     }
-    return loadString(text);
+    // Parsed where the bytes lie, as pugixml's own file loading does, instead of copied once more.
+    impl_->doc.reset();
+    impl_->bytes = std::move(text);
+    auto r = impl_->doc.load_buffer_inplace(impl_->bytes.data(), impl_->bytes.size(), kParseOptions,
+                                            pugi::encoding_utf8);
+    if (r)
+        return resultFrom(r, impl_->bytes);
+    // The parse rewrote the bytes before the error, so its line and column are counted in the text
+    // as read again.
+    impl_->doc.reset();
+    std::string().swap(impl_->bytes);
+    if (fileRead(path, text) == FileRead::eOk)
+        return loadString(text);
+    return resultFrom(r, {});
 }
 
 std::optional<Element> Document::documentElement() const noexcept {
@@ -274,6 +301,7 @@ std::optional<Element> Document::documentElement() const noexcept {
 
 Element Document::rootCreate(std::string_view name) {
     impl_->doc.reset();
+    std::string().swap(impl_->bytes);
     auto decl = impl_->doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
     auto root = impl_->doc.append_child(pugi::node_element);
