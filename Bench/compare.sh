@@ -20,7 +20,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DIFC_BUILD_BENCH=ON 
 cmake --build "$build" >/dev/null
 
 echo "== in-process (Google Benchmark, median of $reps repetitions)"
-"$build/Bench/ifc-bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+# Repetitions interleaved across cases, so that a change in the machine's load hits case and floor alike.
+"$build/Bench/ifc-bench" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
   --benchmark_out="$out/bench.json" --benchmark_out_format=json | grep -E '_median|^-|^Benchmark' || true
 
 # Median of one case: field (real_time unless named) in the case's own unit, or a counter.
@@ -63,7 +65,7 @@ echo
 echo "== whole process (hyperfine medians; peak memory: GNU time %M, median of $reps runs)"
 tool=$build/Tools/ifcpset/ifcpset
 peak() { # command...: median peak resident set in MB over $reps runs
-  for _ in $(seq "$reps"); do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; done |
+  for _ in $(seq "$reps"); do { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -1; done |
     sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)] / 1024}'
 }
 whole() { # label goal command...
