@@ -83,6 +83,7 @@ whole() { # label goal command...
   printf '%-52s %8.2f ms %8.1f MB peak  %s\n' "$label" "$ms" "$mb" "$goal"
 }
 if [ -x "$tool" ]; then
+  whole "empty process (/bin/true)" "" /bin/true
   whole "ifcpset --version (start-up)" "" "$tool" --version
   whole "ifcpset info IFC4X3_ADD2.exp" "< 10 ms, < 20 MB" "$tool" info "$data/express/IFC4X3_ADD2.exp"
   whole "ifcpset check IFC4.exp psd/IFC4" "< 40 ms" "$tool" check "$data/express/IFC4.exp" "$data/psd/IFC4"
