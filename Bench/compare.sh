@@ -45,7 +45,14 @@ for s in IFC2X3 IFC4 IFC4X3_ADD2; do
   pair "SchemaLoad/$s" "SchemaGetlineFloor/$s" "$goal"
 done
 for s in IFC2X3 IFC4 IFC4X3_ADD2; do
-  pair "SchemaWhereRules/$s" "SchemaGetlineFloor/$s" "(share of the load)"
+  pair "SchemaWhereRules/$s" "SchemaGetlineFloor/$s" "(rules alone)"
+done
+# The constructor reads, resolves and parses in one go; what is not rule parsing is the rest.
+for s in IFC2X3 IFC4 IFC4X3_ADD2; do
+  rest=$(echo "$(median "SchemaLoad/$s") $(median "SchemaWhereRules/$s")" | awk '{print $1 - $2}')
+  printf '%-38s %10.3f%-2s %-36s %10.3f%-2s %8.2f %s\n' "reading+resolution/$s" "$rest" ms \
+    "SchemaGetlineFloor/$s" "$(median "SchemaGetlineFloor/$s")" ms \
+    "$(echo "$rest $(median "SchemaGetlineFloor/$s")" | awk '{print $1 / $2}')" "(load minus rules)"
 done
 pair DefinitionsCollect/IFC4/disk DefinitionsPugixmlFloor/IFC4/disk "<= 1.3"
 pair DefinitionsCollect/IFC4/memory DefinitionsPugixmlFloor/IFC4/memory "<= 1.3"
