@@ -1,7 +1,5 @@
 #include "Format/Ifc/Def/Common/IfcAliases.h"
 
-#include "Platform/QelText.h"
-
 namespace qel::ifc::def::xml {
 
 void Aliases::vAliasAdd(const qel::xml::const_Element& container, std::string_view itemTag) {
@@ -25,9 +23,10 @@ std::string Aliases::sValueFromLanguage(const qel::locale::Locale& wanted) const
             return entry.value;
     if (wanted.getCountry().empty())
         return {};
+    // The language made a locale of its own, as a "lang" text is read: "zh-Hant" then finds "zh-Hant".
+    const auto language = qel::locale::Locale::get(wanted.getLanguage());
     for (const Entry& entry : entries)
-        if (entry.locale.getCountry().empty() &&
-            qel::equalsIgnoreCase(entry.locale.getLanguage(), wanted.getLanguage()))
+        if (entry.locale == language)
             return entry.value;
     return {};
 }

@@ -276,7 +276,7 @@ TEST(Def, ProgrammaticAndConcept) {
 TEST(Aliases, ValueFromLanguage) {
     const auto parsed = parse(R"(<A>
         <I lang="en-US">color</I><I lang="en">colour</I><I lang="de">Farbe</I><I lang="ja-JP">色</I>
-        <I lang="de">zweite Farbe</I></A>)");
+        <I lang="de">zweite Farbe</I><I lang="zh-Hant">顏色</I></A>)");
     Aliases aliases;
     aliases.vAliasAdd(parsed.root, "I");
     struct Case {
@@ -292,6 +292,8 @@ TEST(Aliases, ValueFromLanguage) {
         {Locale::get("ja"), ""},
         {Locale::get("ja-JP"), "色"},
         {Locale::get("fr", "FR"), ""},
+        // The fallback is the language as a locale of its own, read as a "lang" text would be.
+        {Locale::get("zh-Hant", "TW"), "顏色"},
         {Locale(), ""},
     };
     for (const Case& c : cases) {
