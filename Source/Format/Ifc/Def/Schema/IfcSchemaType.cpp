@@ -24,10 +24,10 @@ Type::Type(Schema& schema, ReadLineHelper& helper, std::uint64_t position, std::
         const std::size_t semicolon = line.find(';', begin);
         underlyingText.assign(line, begin, semicolon == std::string::npos ? std::string::npos : semicolon - begin);
         underlyingWord = underlyingText.substr(0, underlyingText.find(' '));
-        std::size_t wordEnd = line.find(' ', begin);
-        if (wordEnd == std::string::npos)
-            wordEnd = line.find(';', begin);
-        const std::uint64_t after = wordEnd == std::string::npos ? ~std::uint64_t{0} : wordEnd;
+        // The word ends at its space, else at the ";" that ends the text; a word running to the end
+        // of the line leaves no position.
+        const std::size_t wordEnd = begin + underlyingWord.size();
+        const std::uint64_t after = wordEnd < line.size() ? wordEnd : ~std::uint64_t{0};
         const DataTypeBase* created = DataTypeBase::pTypeCreateOnSchema(schema, underlyingWord, helper, after, stream);
         pUnderlying = created;
         pDataType = created;

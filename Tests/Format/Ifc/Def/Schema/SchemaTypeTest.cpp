@@ -193,6 +193,8 @@ TEST(SchemaType, HeadLinesAndBlocks) {
         {"TYPE IfcPick = SELECT\n\t(IfcA\n\t,IfcB);\nEND_TYPE;\n", "IfcPick", "SELECT", "SELECT", 8, {"IfcA", "IfcB"}},
         {"TYPE IfcNothing;\nEND_TYPE;\n", "IfcNothing", "", "", -1, {}},
         {"TYPE IfcSpaced ==  REAL ;\nEND_TYPE;\n", "IfcSpaced", "REAL ", "REAL", 0, {}},
+        // A word ended by ";" hands on the position of the ";", not of a later space.
+        {"TYPE IfcTight = ENUMERATION;(A) OF (B)\nEND_TYPE;\n", "IfcTight", "ENUMERATION", "ENUMERATION", 7, {"A"}},
         // END_TYPE on the head line (or the line closing a list) does not end the block.
         {"TYPE IfcEarly = REAL; END_TYPE;\nTYPE IfcHidden = REAL;\nEND_TYPE;\n", "IfcEarly", "REAL", "REAL", 0, {}},
         {"TYPE IfcEnum2 = ENUMERATION OF (A); END_TYPE;\nTYPE IfcHidden = REAL;\nEND_TYPE;\n", "IfcEnum2",
