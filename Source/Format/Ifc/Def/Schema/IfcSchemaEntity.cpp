@@ -73,7 +73,7 @@ Entity::Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, s
         bool lineDone = false;
         if (supertypeState == eBefore) {
             constexpr std::string_view keyword = "SUPERTYPE OF (ONEOF";
-            if (const std::size_t found = line.find(keyword, at); found != std::string::npos) {
+            if (const std::size_t found = line.find(keyword); found != std::string::npos) {
                 at = found + keyword.size();
                 supertypeState = eInside;
             }
@@ -93,7 +93,7 @@ Entity::Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, s
 
         if (!lineDone && subtypeState == eBefore) {
             constexpr std::string_view keyword = "SUBTYPE OF ";
-            if (const std::size_t found = line.find(keyword, std::min(at, line.size())); found != std::string::npos) {
+            if (const std::size_t found = line.find(keyword); found != std::string::npos) {
                 at = found + keyword.size();
                 subtypeState = eInside;
             }
@@ -110,7 +110,7 @@ Entity::Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, s
         }
 
         if (!lineDone && !attributesClosed) {
-            if (const std::size_t colon = line.find(kColon, std::min(at, line.size())); colon != std::string::npos) {
+            if (const std::size_t colon = line.find(kColon); colon != std::string::npos) {
                 attributes.emplace_back(*this, nameBefore(line, at, colon), line, colon + kColon.size());
                 lineDone = true;
             }

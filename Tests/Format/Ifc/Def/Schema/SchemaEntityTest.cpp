@@ -67,6 +67,9 @@ END_ENTITY;
          true, {"IfcA", "IfcB"}, "IfcRoot", ""},
         {"both clauses on one line", "IfcX", "ENTITY IfcX\n SUPERTYPE OF (ONEOF(IfcA)) SUBTYPE OF (IfcRoot);\n\tA : REAL;\nEND_ENTITY;\n",
          false, {"IfcA"}, "IfcRoot", "A=REAL|"},
+        // The clause keywords are looked for in the whole line, also before the end of ABSTRACT.
+        {"clauses before ABSTRACT", "IfcX", "ENTITY IfcX\n SUPERTYPE OF (ONEOF(IfcA)) SUBTYPE OF (IfcRoot); ABSTRACT\nEND_ENTITY;\n",
+         true, {"IfcA"}, "IfcRoot", ""},
         {"supertype without ONEOF is not read", "IfcX", "ENTITY IfcX\n SUPERTYPE OF (IfcA)\n SUBTYPE OF (IfcRoot);\nEND_ENTITY;\n",
          false, {}, "IfcRoot", ""},
         {"several supertypes stay one text", "IfcX", "ENTITY IfcX\n SUBTYPE OF (IfcA, IfcB);\nEND_ENTITY;\n", false, {}, "IfcA, IfcB", ""},
