@@ -22,7 +22,7 @@ namespace {
 template <typename Number>
 Number numberFrom(std::string_view text) {
     std::size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
         ++at;
     if (at < text.size() && text[at] == '+')
         ++at;

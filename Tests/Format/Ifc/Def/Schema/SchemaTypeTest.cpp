@@ -108,6 +108,7 @@ TEST(SchemaDataType, AggregateBoundsAndElement) {
         {"LIST OF IfcX", S::eNone, 0, S::eNone, 0, "IfcX", false, 0},
         {"SET [1:2]", S::eNumber, 1, S::eNumber, 2, "", false, 0},
         {"SET [:x] OF A", S::eNone, 0, S::eNumber, 0, "A", false, 0},
+        {"SET [\f2:\v3] OF A", S::eNumber, 2, S::eNumber, 3, "A", false, 0}, // any white space before a number
         {"LIST [1:2 OF A", S::eNone, 0, S::eNone, 0, "A", false, 0},
     };
     for (const Case& c : cases) {
