@@ -47,7 +47,8 @@ const std::string& schemaText(const std::string& name) {
 std::unique_ptr<qel::ifc::def::SchemaPset> loadSchema(std::string_view text) {
     std::istringstream stream{std::string(text)};
     auto* schema = qel::ifc::def::schema::pStepStreamRead(
-        stream, [](std::istream& in, const std::string& line, std::uint64_t at) -> qel::ifc::def::schema::Schema* {
+        stream,
+        [](std::istream& in, const std::string& line, std::uint64_t at) -> qel::ifc::def::schema::Schema* {
             return new qel::ifc::def::SchemaPset(in, line, at);
         });
     return std::unique_ptr<qel::ifc::def::SchemaPset>(static_cast<qel::ifc::def::SchemaPset*>(schema));

@@ -116,7 +116,9 @@ void DefinitionsPugixmlFloorMemory(benchmark::State& state) {
 }
 
 BENCHMARK(DefinitionsCollectDisk)->Name("DefinitionsCollect/IFC4/disk")->Unit(benchmark::kMillisecond);
-BENCHMARK(DefinitionsPugixmlFloorDisk)->Name("DefinitionsPugixmlFloor/IFC4/disk")->Unit(benchmark::kMillisecond);
+BENCHMARK(DefinitionsPugixmlFloorDisk)
+    ->Name("DefinitionsPugixmlFloor/IFC4/disk")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(DefinitionsCollectMemory)->Name("DefinitionsCollect/IFC4/memory")->Unit(benchmark::kMillisecond);
 BENCHMARK(DefinitionsPugixmlFloorMemory)
     ->Name("DefinitionsPugixmlFloor/IFC4/memory")

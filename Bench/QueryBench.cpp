@@ -48,9 +48,9 @@ const SchemaPset& ifc4WithSets() {
 // Seconds per item, shown beside the time of the whole pass.
 void perItem(benchmark::State& state, const char* counter, std::size_t items) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
-    state.counters[counter] = benchmark::Counter(static_cast<double>(items),
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+    state.counters[counter] =
+        benchmark::Counter(static_cast<double>(items),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void SetsAllToEntity(benchmark::State& state) {
