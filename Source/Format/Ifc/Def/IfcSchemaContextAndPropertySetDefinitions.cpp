@@ -14,10 +14,8 @@ SchemaContextAndPropertySetDefinitions& SchemaContextAndPropertySetDefinitions::
 
 void SchemaContextAndPropertySetDefinitions::addPropertySets(SchemaPropertySetDefinitionsContext&& context,
                                                              SchemaPropertySetDefinitions&& collection) {
+    // The move leaves the caller's collection empty, as it is promised.
     auto owned = std::make_unique<SchemaPropertySetDefinitions>(std::move(collection));
-    // A moved-from map is valid but unspecified; the caller is promised an empty collection.
-    collection.setsByName.clear();
-    collection.defsByIfdguid.clear();
     definitions.try_emplace(std::move(context), std::move(owned));
 }
 

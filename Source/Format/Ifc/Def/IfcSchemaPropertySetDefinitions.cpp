@@ -15,28 +15,30 @@ namespace qel::ifc::def {
 SchemaPropertySetDefinitions::SchemaPropertySetDefinitions() = default;
 SchemaPropertySetDefinitions::~SchemaPropertySetDefinitions() = default;
 
-// The index points into the nodes of setsByName, which a move hands over as they are; the source is
-// left without index, so that sets added to it later are indexed afresh.
+// The index points into the nodes of the set map, which a move hands over as they are; the source is
+// left empty, so that sets added to it later are indexed afresh.
 SchemaPropertySetDefinitions::SchemaPropertySetDefinitions(SchemaPropertySetDefinitions&& other) noexcept
-    : setsByName(std::move(other.setsByName)), defsByIfdguid(std::move(other.defsByIfdguid)),
-      byClassHash_(std::move(other.byClassHash_)), unbound_(std::move(other.unbound_)), indexed_(other.indexed_) {
-    other.byClassHash_.clear();
-    other.unbound_.clear();
-    other.indexed_ = 0;
+    : defsByIfdguid(std::move(other.defsByIfdguid)), sets_(std::move(other.sets_)),
+      byClassHash_(std::move(other.byClassHash_)), unbound_(std::move(other.unbound_)) {
+    other.clearAll();
 }
 
 SchemaPropertySetDefinitions& SchemaPropertySetDefinitions::operator=(SchemaPropertySetDefinitions&& other) noexcept {
     if (this != &other) {
-        setsByName = std::move(other.setsByName);
+        sets_ = std::move(other.sets_);
         defsByIfdguid = std::move(other.defsByIfdguid);
         byClassHash_ = std::move(other.byClassHash_);
         unbound_ = std::move(other.unbound_);
-        indexed_ = other.indexed_;
-        other.byClassHash_.clear();
-        other.unbound_.clear();
-        other.indexed_ = 0;
+        other.clearAll();
     }
     return *this;
+}
+
+void SchemaPropertySetDefinitions::clearAll() noexcept {
+    sets_.clear();
+    defsByIfdguid.clear();
+    byClassHash_.clear();
+    unbound_.clear();
 }
 
 namespace {
@@ -53,7 +55,7 @@ bool SchemaPropertySetDefinitions::xmlSetAdd(const schema::Schema& schema, std::
     if (!set || !set->checkForErrors(schema, errors))
         return false;
     std::unique_ptr<xml::SetDef> taken = std::move(set);
-    auto [it, inserted] = setsByName.try_emplace(qel::toUpper(taken->name));
+    auto [it, inserted] = sets_.try_emplace(qel::toUpper(taken->name));
     if (!inserted)
         return true;
     it->second = std::move(taken);
@@ -104,17 +106,10 @@ void SchemaPropertySetDefinitions::vIndexAdd(const Entry& entry) {
         if (!seen)
             insertSorted(byClassHash_[hash]);
     }
-    ++indexed_;
 }
 
 void SchemaPropertySetDefinitions::vMatchesAppend(const schema::Entity& entity, bool withUnbound,
                                                   std::vector<const xml::SetDef*>& out) const {
-    if (indexed_ != setsByName.size()) {
-        for (const auto& [key, set] : setsByName)
-            if (set->applicableClasses.empty() ? withUnbound : appliesTo(*set, entity))
-                out.push_back(set.get());
-        return;
-    }
     static const std::vector<const Entry*> none;
     const auto found = byClassHash_.find(entity.nameHash);
     const auto& candidates = found == byClassHash_.end() ? none : found->second;

@@ -53,24 +53,27 @@ public:
     /// Every set, in ascending upper-cased name.
     std::vector<const xml::SetDef*> getXmlSets() const;
 
-    /// Upper-cased set name -> set.
-    std::map<std::string, std::unique_ptr<xml::SetDef>, std::less<>> setsByName;
+    using SetMap = std::map<std::string, std::unique_ptr<xml::SetDef>, std::less<>>;
+
+    /// Upper-cased set name -> set. Read-only for hosts: sets come in through xmlSetAdd only, which
+    /// keeps the class-name index in step with it.
+    const SetMap& setsByName{sets_};
     /// Identifier -> the first definition met with it.
     std::map<qel::Guid, const xml::Def*> defsByIfdguid;
 
 private:
-    using Entry = std::map<std::string, std::unique_ptr<xml::SetDef>, std::less<>>::value_type;
+    using Entry = SetMap::value_type;
 
-    // The sets that xmlSetAdd took, by the hash of each of their class names and, apart, those without
-    // classes; every list in key order. A query then looks at its few candidates instead of walking
-    // every set. The index is used only while it covers as many sets as setsByName holds, so that a
-    // host changing setsByName directly still gets the walk.
+    void clearAll() noexcept;
+
+    SetMap sets_;
+    // The sets by the hash of each of their class names and, apart, those without classes; every
+    // list in key order. A query then looks at its few candidates instead of walking every set.
     void vIndexAdd(const Entry& entry);
     void vMatchesAppend(const schema::Entity& entity, bool withUnbound, std::vector<const xml::SetDef*>& out) const;
 
     std::unordered_map<std::uint32_t, std::vector<const Entry*>> byClassHash_;
     std::vector<const Entry*> unbound_;
-    std::size_t indexed_ = 0;
 };
 
 } // namespace qel::ifc::def

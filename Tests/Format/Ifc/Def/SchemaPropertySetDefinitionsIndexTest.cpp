@@ -1,5 +1,5 @@
-// The class-name index of a collection must answer exactly as the walk over every set does, also when
-// a host changes setsByName around xmlSetAdd or moves the collection.
+// The class-name index of a collection must answer exactly as the walk over every set does, also after
+// the collection is moved.
 #include "Format/Ifc/Def/IfcSchemaPropertySetDefinitions.h"
 
 #include "Format/Ifc/Def/IfcSchemaPset.h"
@@ -43,7 +43,7 @@ std::unique_ptr<xml::SetDef> setOf(std::string_view name, std::initializer_list<
     return ifctest::setFromXml(ifctest::psetXml(name, classes), errors);
 }
 
-TEST(CollectionIndex, AnswersAsTheWalkAfterDirectChanges) {
+TEST(CollectionIndex, AnswersAsTheWalkAlsoAfterMoves) {
     std::unique_ptr<SchemaPset> schema(ifctest::schemaFromText(kSchema));
     ASSERT_TRUE(schema);
     const auto& wall = static_cast<const schema::Entity&>(*schema->pObjectFromName("IfcWall"));
@@ -57,14 +57,6 @@ TEST(CollectionIndex, AnswersAsTheWalkAfterDirectChanges) {
         {"added through xmlSetAdd only",
          [](SchemaPropertySetDefinitions&) {},
          {"B_WallRoot", "C_Root", "D_Unbound", "A_Wall", "B_WallRoot"}},
-        {"a set placed straight into setsByName",
-         [](SchemaPropertySetDefinitions& defs) {
-             defs.setsByName.emplace("AA_DIRECT", setOf("AA_Direct", {"IfcWall"}));
-         },
-         {"B_WallRoot", "C_Root", "D_Unbound", "AA_Direct", "A_Wall", "B_WallRoot"}},
-        {"a set erased straight from setsByName",
-         [](SchemaPropertySetDefinitions& defs) { defs.setsByName.erase("A_WALL"); },
-         {"B_WallRoot", "C_Root", "D_Unbound", "B_WallRoot"}},
         {"the collection moved into another",
          [](SchemaPropertySetDefinitions& defs) {
              SchemaPropertySetDefinitions moved(std::move(defs));
@@ -93,7 +85,8 @@ TEST(CollectionIndex, AMovedFromCollectionStartsAfresh) {
     xml::XmlSetErrors errors;
     ASSERT_TRUE(source.xmlSetAdd(*schema, setOf("Pset_Old", {"IfcWall"}), errors));
     SchemaPropertySetDefinitions target(std::move(source));
-    source.setsByName.clear();
+    EXPECT_TRUE(source.setsByName.empty());
+    EXPECT_TRUE(source.defsByIfdguid.empty());
     ASSERT_TRUE(source.xmlSetAdd(*schema, setOf("Pset_New", {"IfcWall"}), errors));
     EXPECT_EQ(names(source.getXmlSetsToEntity(wall, false)), (Names{"Pset_New"}));
     EXPECT_EQ(names(target.getXmlSetsToEntity(wall, false)), (Names{"Pset_Old"}));
