@@ -255,15 +255,21 @@ FileRead fileRead(const std::filesystem::path& path, std::string& text) {
         return FileRead::eCannotOpen;
     text.clear();
     std::streambuf* buffer = in.rdbuf();
-    std::error_code sizeError;
-    if (const auto size = std::filesystem::file_size(path, sizeError); !sizeError && size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        text.resize(static_cast<std::size_t>(buffer->sgetn(text.data(), static_cast<std::streamsize>(size))));
+    // The file buffer throws on a read error (a directory, a device that fails); that is a file that
+    // cannot be read, not an error of the caller.
+    try {
+        std::error_code sizeError;
+        if (const auto size = std::filesystem::file_size(path, sizeError); !sizeError && size > 0) {
+            text.resize(static_cast<std::size_t>(size));
+            text.resize(static_cast<std::size_t>(buffer->sgetn(text.data(), static_cast<std::streamsize>(size))));
+        }
+        // Whatever the size did not cover: a file that grew meanwhile, or one without a size.
+        char chunk[16384];
+        for (std::streamsize got; (got = buffer->sgetn(chunk, sizeof chunk)) > 0;)
+            text.append(chunk, static_cast<std::size_t>(got));
+    } catch (const std::ios_base::failure&) {
+        return FileRead::eCannotRead;
     }
-    // Whatever the size did not cover: a file that grew meanwhile, or one without a size.
-    char chunk[16384];
-    for (std::streamsize got; (got = buffer->sgetn(chunk, sizeof chunk)) > 0;)
-        text.append(chunk, static_cast<std::size_t>(got));
     return in.bad() ? FileRead::eCannotRead : FileRead::eOk;
 }
 

@@ -104,10 +104,14 @@ TEST(QelXml, ReportsWhereParsingFailed) {
         EXPECT_EQ(r.column, c.column);
         EXPECT_FALSE(doc.documentElement());
     }
-    Document doc;
-    auto r = doc.loadFile("/nonexistent/file.xml");
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.description.find("/nonexistent/file.xml"), std::string::npos);
+    for (const char* path : {"/nonexistent/file.xml", "/"}) {
+        SCOPED_TRACE(path);
+        Document doc;
+        auto r = doc.loadFile(path);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.description.find(path), std::string::npos);
+        EXPECT_FALSE(doc.documentElement());
+    }
 }
 
 TEST(QelXml, FileParsesStreams) {
