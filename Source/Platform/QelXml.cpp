@@ -281,6 +281,7 @@ ParseResult Document::loadFile(const std::filesystem::path& path) {
         impl_->doc.reset();
         std::string().swap(impl_->bytes);
         ParseResult failed;
+        failed.readable = false;
         failed.description = (status == FileRead::eCannotOpen ? "cannot open " : "cannot read ") + path.string();
         return failed;
     }

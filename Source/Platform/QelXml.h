@@ -191,6 +191,8 @@ private:
 /// Where a parse stopped when it failed: a description, the byte offset and the 1-based line and column.
 struct IFCSCHEMAPSET_EXPORT ParseResult {
     bool ok = false;
+    /// False when the text itself could not be had: a file that cannot be opened or read.
+    bool readable = true;
     std::string description;
     std::size_t offset = 0;
     std::size_t line = 0;

@@ -99,6 +99,7 @@ TEST(QelXml, ReportsWhereParsingFailed) {
         Document doc;
         auto r = doc.loadString(c.text);
         EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.readable);
         EXPECT_FALSE(r.description.empty());
         EXPECT_EQ(r.line, c.line);
         EXPECT_EQ(r.column, c.column);
@@ -109,6 +110,7 @@ TEST(QelXml, ReportsWhereParsingFailed) {
         Document doc;
         auto r = doc.loadFile(path);
         EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.readable);
         EXPECT_NE(r.description.find(path), std::string::npos);
         EXPECT_FALSE(doc.documentElement());
     }

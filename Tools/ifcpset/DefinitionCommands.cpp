@@ -110,16 +110,14 @@ std::unique_ptr<xml::SetDef> setRead(const qel::xml::const_Element& root, xml::X
 void vFileRead(const schema::Schema& schema, const fs::path& path, DefinitionLoad& load) {
     const std::string file = path.string();
     ++load.files;
-    {
-        std::ifstream probe(path, std::ios::binary);
-        if (!probe) {
-            load.problems.push_back(
-                {file, 0, 0, std::string("cannot be read: ") + std::strerror(errno), true});
-            return;
-        }
-    }
     qel::xml::Document document;
+    errno = 0;
     const auto parsed = document.loadFile(path);
+    if (!parsed.readable) {
+        load.problems.push_back(
+            {file, 0, 0, std::string("cannot be read: ") + std::strerror(errno ? errno : EIO), true});
+        return;
+    }
     if (!parsed) {
         load.problems.push_back(
             {file, parsed.line, parsed.column, "not well-formed XML: " + parsed.description});
