@@ -211,7 +211,7 @@ void vPrintType(const Schema& schema, const Type& type) {
 
 int runInfo(const std::filesystem::path& schemaPath, const CommonOptions& options) {
     AssertionLog log;
-    const auto schema = pSchemaLoad(schemaPath);
+    const auto* schema = pSchemaKeepToExit(pSchemaLoad(schemaPath));
     const auto counts = countsGet(*schema);
     if (options.json) {
         Json byKind = Json::object();
@@ -272,7 +272,7 @@ int runInfo(const std::filesystem::path& schemaPath, const CommonOptions& option
 int runEntity(const std::filesystem::path& schemaPath, const std::string& name,
               const CommonOptions& options) {
     AssertionLog log;
-    const auto schema = pSchemaLoad(schemaPath);
+    const auto* schema = pSchemaKeepToExit(pSchemaLoad(schemaPath));
     log.vReport(std::cerr, options.quiet);
     const auto& entity = entityRequire(*schema, name);
     if (!options.json) {
@@ -308,7 +308,7 @@ int runEntity(const std::filesystem::path& schemaPath, const std::string& name,
 
 int runType(const std::filesystem::path& schemaPath, const std::string& name, const CommonOptions& options) {
     AssertionLog log;
-    const auto schema = pSchemaLoad(schemaPath);
+    const auto* schema = pSchemaKeepToExit(pSchemaLoad(schemaPath));
     log.vReport(std::cerr, options.quiet);
     const auto& type = typeRequire(*schema, name);
     if (options.json) {
@@ -323,7 +323,7 @@ int runType(const std::filesystem::path& schemaPath, const std::string& name, co
 
 int runDump(const std::filesystem::path& schemaPath, const CommonOptions& options) {
     AssertionLog log;
-    const auto schema = pSchemaLoad(schemaPath);
+    const auto* schema = pSchemaKeepToExit(pSchemaLoad(schemaPath));
     Json out = schemaJson(*schema);
     out["softAssertions"] = log.toJson();
     vPrintJson(out);

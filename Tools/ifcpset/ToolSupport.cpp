@@ -5,11 +5,22 @@
 #include <fstream>
 #include <iostream>
 #include <system_error>
+#include <utility>
 
 namespace ifcpset {
 
 namespace fs = std::filesystem;
 using namespace qel::ifc::def;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+std::unique_ptr<SchemaPset> keptSchema;
+#else
+SchemaPset* keptSchema = nullptr;
+#endif
+
+} // namespace
 
 AssertionLog::AssertionLog() {
     previous_ = qel::assert::Assert::setHandler([this](const qel::assert::AssertInfo& info) {
@@ -82,6 +93,17 @@ std::unique_ptr<SchemaPset> pSchemaLoad(const fs::path& path) {
         throw ToolError(exitUsage, "schema '" + path.string() + "' holds no SCHEMA line");
     // Every object the callable creates is a SchemaPset.
     return std::unique_ptr<SchemaPset>(static_cast<SchemaPset*>(read));
+}
+
+const SchemaPset* pSchemaKeepToExit(std::unique_ptr<SchemaPset> schema) {
+#if defined(__SANITIZE_ADDRESS__)
+    keptSchema = std::move(schema);
+    return keptSchema.get();
+#else
+    // A schema kept before is released here: only the last one is left to the exit.
+    const std::unique_ptr<SchemaPset> previous(std::exchange(keptSchema, schema.release()));
+    return keptSchema;
+#endif
 }
 
 const schema::Entity& entityRequire(const schema::Schema& schema, std::string_view name) {

@@ -77,6 +77,12 @@ void vRequireReadableFile(const std::filesystem::path& path, std::string_view wh
 /// holds no SCHEMA line.
 std::unique_ptr<qel::ifc::def::SchemaPset> pSchemaLoad(const std::filesystem::path& path);
 
+/// Keeps `schema` until the process ends and returns it. Freeing the tens of thousands of small blocks
+/// of a loaded schema one by one costs about a sixth of a short run, while the system takes the memory
+/// back at exit at once; the schema stays reachable, so leak checkers do not count it. Sanitizer builds
+/// still destroy it at exit, so that their checks see the model's own teardown.
+const qel::ifc::def::SchemaPset* pSchemaKeepToExit(std::unique_ptr<qel::ifc::def::SchemaPset> schema);
+
 /// The entity `name` (any letter case) of `schema`; ToolError(exitFindings) when there is none.
 const qel::ifc::def::schema::Entity& entityRequire(const qel::ifc::def::schema::Schema& schema,
                                                    std::string_view name);
