@@ -178,6 +178,14 @@ constexpr bool isWordChar(char c) noexcept {
     return isLetter(c) || isDigit(c) || c == '_';
 }
 
+// isWordChar by byte value: one load per character of the word scan, which every identifier passes.
+constexpr std::array<bool, 256> kWordChars = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = isWordChar(static_cast<char>(static_cast<unsigned char>(i)));
+    return table;
+}();
+
 } // namespace
 
 std::string_view tokenKindName(ExpressTokenKind kind) noexcept {
@@ -305,8 +313,14 @@ ExpressToken ExpressTokenizer::getToken() {
 
 ExpressToken ExpressTokenizer::word() {
     const std::size_t start = next_ - 1;
-    while (isWordChar(current_))
-        advance();
+    // One tight scan over the bytes instead of a step of the counters per character; a NUL byte is
+    // no word character, so it still ends the word as it ends the input.
+    std::size_t end = next_;
+    while (end < text_.size() && kWordChars[static_cast<unsigned char>(text_[end])])
+        ++end;
+    position_ += end - next_;
+    next_ = end;
+    current_ = next_ < text_.size() ? text_[next_] : '\0';
     const std::string_view text = text_.substr(start, next_ - start);
     const ExpressTokenKind kind = wordKind(text);
     if (kind != K::IDENTIFIER)
