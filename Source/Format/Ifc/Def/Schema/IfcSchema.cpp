@@ -1,5 +1,6 @@
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 
+#include "Format/Ifc/Def/Schema/EntityMarks.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaAttribute.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
@@ -15,7 +16,6 @@
 #include <array>
 #include <cstring>
 #include <istream>
-#include <unordered_map>
 
 namespace qel::ifc::def::schema {
 
@@ -54,8 +54,9 @@ bool keyLess(const std::pair<std::string, std::unique_ptr<ObjectBase>>& entry, s
 // back to an entity whose subtypes are still being walked. Numbering and inverse marking follow the
 // lists and would not end otherwise.
 void subtypeRingsBreak(const std::map<std::string, ObjectBase*>& objectsByName) {
-    enum class Mark : char { eOpen, eDone };
-    std::unordered_map<const Entity*, Mark> marks;
+    constexpr std::uint8_t kOpen = 1;
+    constexpr std::uint8_t kDone = 2;
+    EntityMarks marks(objectsByName.size());
     struct Frame {
         Entity* entity;
         std::size_t next;
@@ -63,23 +64,25 @@ void subtypeRingsBreak(const std::map<std::string, ObjectBase*>& objectsByName) 
     std::vector<Frame> path;
     for (const auto& [key, object] : objectsByName) {
         auto* start = object->objectType == ObjectBase::eEntity ? dynamic_cast<Entity*>(object) : nullptr;
-        if (!start || !marks.emplace(start, Mark::eOpen).second)
+        if (!start || marks.get(start))
             continue;
+        marks.set(start, kOpen);
         path.push_back({start, 0});
         while (!path.empty()) {
             Frame& frame = path.back();
             std::vector<Entity*>& subtypes = frame.entity->subtypes;
             if (frame.next == subtypes.size()) {
-                marks[frame.entity] = Mark::eDone;
+                marks.set(frame.entity, kDone);
                 path.pop_back();
                 continue;
             }
             Entity* subtype = subtypes[frame.next];
-            const auto [at, fresh] = marks.emplace(subtype, Mark::eOpen);
-            if (fresh) {
+            const std::uint8_t mark = marks.get(subtype);
+            if (!mark) {
+                marks.set(subtype, kOpen);
                 ++frame.next;
                 path.push_back({subtype, 0});
-            } else if (at->second == Mark::eOpen) {
+            } else if (mark == kOpen) {
                 QEL_SOFT_FAIL("Subtype cycle: " + frame.entity->name + " lists " + subtype->name,
                               "qel::ifc::def::schema::Schema::Schema");
                 subtypes.erase(subtypes.begin() + static_cast<std::ptrdiff_t>(frame.next));

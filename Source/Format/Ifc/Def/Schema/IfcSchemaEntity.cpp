@@ -1,5 +1,6 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
 
+#include "Format/Ifc/Def/Schema/EntityMarks.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 #include "Platform/QelAssert.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <istream>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -258,7 +258,8 @@ void Entity::vNumber(std::uint16_t& counter) {
         Entity* entity;
         std::size_t next;
     };
-    std::unordered_set<const Entity*> numbered{this};
+    EntityMarks numbered(subtypes.size() + 1);
+    numbered.set(this, 1);
     std::vector<Frame> path{{this, 0}};
     firstNumber = ++counter;
     while (!path.empty()) {
@@ -269,7 +270,7 @@ void Entity::vNumber(std::uint16_t& counter) {
             continue;
         }
         Entity* subtype = frame.entity->subtypes[frame.next++];
-        if (!numbered.insert(subtype).second)
+        if (!numbered.set(subtype, 1))
             continue;
         subtype->firstNumber = ++counter;
         path.push_back({subtype, 0});
