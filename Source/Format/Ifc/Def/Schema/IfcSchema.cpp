@@ -50,6 +50,45 @@ bool keyLess(const std::pair<std::string, std::unique_ptr<ObjectBase>>& entry, s
     return std::memcmp(entry.first.data(), text.data(), text.size()) < 0;
 }
 
+// Upper-cases `text` into `out` (as qel::upperChar does, byte by byte) eight bytes at a time and
+// hashes the result on the way: the lookup's own hash, not the stored name hash.
+std::uint64_t upperWord(std::uint64_t word) noexcept {
+    // Per byte, without carries between bytes: bit 7 set where the byte is 'a' to 'z'.
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const std::uint64_t low = word & kLow7;
+    const std::uint64_t fromA = low + 0x1F1F1F1F1F1F1F1Full;
+    const std::uint64_t pastZ = low + 0x0505050505050505ull;
+    return word - ((fromA & ~pastZ & ~word & kHigh) >> 2);
+}
+
+std::uint64_t upperAndHash(std::string_view text, char* out) noexcept {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = text.size() * kMultiplier;
+    const auto mix = [&](std::uint64_t word) {
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 29;
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        word = upperWord(word);
+        std::memcpy(out + at, &word, 8);
+        mix(word);
+    }
+    if (at < text.size()) {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; at + i < text.size(); ++i) {
+            const char c = qel::upperChar(text[at + i]);
+            out[at + i] = c;
+            word |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * i);
+        }
+        mix(word);
+    }
+    return hash;
+}
+
 // Cuts every ring of subtype lists: a walk over the whole graph in name order leaves out each link
 // back to an entity whose subtypes are still being walked. Numbering and inverse marking follow the
 // lists and would not end otherwise.
@@ -137,9 +176,21 @@ Schema::Schema(std::istream& stream, const std::string& line, std::uint64_t posi
         return keyLess(a, b.second->nameUpperHash, b.first);
     });
 
-    objectHashes_.reserve(objects.size());
-    for (const auto& entry : objects)
-        objectHashes_.push_back(entry.second->nameUpperHash);
+    std::size_t slotCount = 16;
+    while (slotCount < objects.size() * 2)
+        slotCount *= 2;
+    nameSlots_.resize(slotCount);
+    std::string scratch;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const std::string& key = objects[i].first;
+        scratch.resize(key.size());
+        const std::uint64_t hash = upperAndHash(key, scratch.data());
+        // Equal names go in sorted order, so the probe meets them in the order bisection would.
+        std::size_t at = static_cast<std::size_t>(hash >> 32) & (slotCount - 1);
+        while (nameSlots_[at].index != 0)
+            at = (at + 1) & (slotCount - 1);
+        nameSlots_[at] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(i + 1)};
+    }
 
     const std::size_t dataTypeCount = dataTypes.size();
     for (std::size_t i = 0; i < dataTypeCount; ++i)
@@ -168,7 +219,7 @@ Schema::~Schema() {
 }
 
 const ObjectBase* Schema::pObjectFromName(std::string_view objectName) const {
-    // Upper-case and hash in one pass; long names are rare enough to pay for a heap copy.
+    // Long names are rare enough to pay for a heap copy.
     std::array<char, 128> buffer;
     std::string heap;
     char* upper = buffer.data();
@@ -176,20 +227,17 @@ const ObjectBase* Schema::pObjectFromName(std::string_view objectName) const {
         heap.resize(objectName.size());
         upper = heap.data();
     }
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t i = 0; i < objectName.size(); ++i) {
-        const char c = qel::upperChar(objectName[i]);
-        upper[i] = c;
-        hash ^= static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)));
-        hash *= 16777619u;
-    }
+    const std::uint64_t hash = upperAndHash(objectName, upper);
     const std::size_t size = objectName.size();
-    std::size_t at = static_cast<std::size_t>(std::lower_bound(objectHashes_.begin(), objectHashes_.end(), hash) -
-                                              objectHashes_.begin());
-    for (; at < objects.size() && objectHashes_[at] == hash; ++at) {
-        const std::string& key = objects[at].first;
-        if (key.size() == size && std::memcmp(key.data(), upper, size) == 0)
-            return objects[at].second.get();
+    const std::size_t mask = nameSlots_.size() - 1;
+    const auto check = static_cast<std::uint32_t>(hash);
+    for (std::size_t at = static_cast<std::size_t>(hash >> 32) & mask; nameSlots_[at].index != 0;
+         at = (at + 1) & mask) {
+        if (nameSlots_[at].check != check)
+            continue;
+        const auto& entry = objects[nameSlots_[at].index - 1];
+        if (entry.first.size() == size && std::memcmp(entry.first.data(), upper, size) == 0)
+            return entry.second.get();
     }
     return nullptr;
 }

@@ -51,8 +51,14 @@ public:
     std::multimap<std::string, const Attribute*> attributesByName;
 
 private:
-    // The hashes of `objects` side by side, so that bisection touches one contiguous array.
-    std::vector<std::uint32_t> objectHashes_;
+    // The lookup table of pObjectFromName: open addressing over the upper-case names, hashed eight
+    // bytes at a time while they are upper-cased, so that a lookup is mostly one probe. `index` is
+    // one more than the position in `objects`; 0 marks a free slot.
+    struct NameSlot {
+        std::uint32_t check = 0;
+        std::uint32_t index = 0;
+    };
+    std::vector<NameSlot> nameSlots_;
 };
 
 /// The comma-separated names of `text` from `start`; the last name ends at ";", else at a space.
