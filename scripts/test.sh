@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-scripts/deps.sh clang libclang-rt-14-dev llvm
+scripts/deps.sh clang libclang-rt-14-dev llvm clang-format
 
 export IFC_DATA_DIR=${IFC_DATA_DIR:-$root/../shared/data}
 if [ -n "${CI:-}" ]; then
@@ -15,6 +15,9 @@ if [ -n "${CI:-}" ]; then
 fi
 jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }
+
+step "formatting"
+scripts/format.sh --check
 
 step "normal build"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIFC_BUILD_BENCH=ON >/dev/null

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
         ++counts[static_cast<std::size_t>(object->objectType) % 5];
     using T = def::schema::ObjectBase::Type;
     std::cout << "schema " << schema->schemaName << ": " << counts[static_cast<int>(T::eType)] << " types, "
-              << counts[static_cast<int>(T::eEntity)] << " entities, " << counts[static_cast<int>(T::eFunction)]
-              << " functions, " << counts[static_cast<int>(T::eRule)] << " rules\n";
+              << counts[static_cast<int>(T::eEntity)] << " entities, "
+              << counts[static_cast<int>(T::eFunction)] << " functions, "
+              << counts[static_cast<int>(T::eRule)] << " rules\n";
     return 0;
 }

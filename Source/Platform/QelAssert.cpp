@@ -26,7 +26,9 @@ void writeToStderr(const AssertInfo& info) {
 
 } // namespace
 
-bool Assert::isEnabled() noexcept { return g_enabled.load(std::memory_order_relaxed); }
+bool Assert::isEnabled() noexcept {
+    return g_enabled.load(std::memory_order_relaxed);
+}
 
 void Assert::addAssert(const AssertInfo& info) noexcept {
     auto& s = slot();
@@ -40,7 +42,9 @@ void Assert::addAssert(const AssertInfo& info) noexcept {
     }
 }
 
-bool Assert::setEnabled(bool enabled) noexcept { return g_enabled.exchange(enabled); }
+bool Assert::setEnabled(bool enabled) noexcept {
+    return g_enabled.exchange(enabled);
+}
 
 Assert::Handler Assert::setHandler(Handler handler) {
     auto& s = slot();

@@ -88,11 +88,11 @@ constexpr std::string_view sourcePath(std::string_view path) noexcept {
 
 /// Reports a failed soft assertion with condition value 0 when `condition` is false and the facility
 /// is enabled. `function` is the fully qualified name of the reporting function, as a literal.
-#define QEL_SOFT_ASSERT(condition, message, function)                                                  \
-    do {                                                                                               \
-        if (!(condition) && ::qel::assert::Assert::isEnabled())                                        \
-            ::qel::assert::Assert::addAssert(::qel::assert::AssertInfo{                                \
-                0, (message), (function), ::qel::assert::sourcePath(__FILE__), __LINE__});             \
+#define QEL_SOFT_ASSERT(condition, message, function)                                                        \
+    do {                                                                                                     \
+        if (!(condition) && ::qel::assert::Assert::isEnabled())                                              \
+            ::qel::assert::Assert::addAssert(::qel::assert::AssertInfo{                                      \
+                0, (message), (function), ::qel::assert::sourcePath(__FILE__), __LINE__});                   \
     } while (false)
 
 /// Reports a failed soft assertion unconditionally (when the facility is enabled).

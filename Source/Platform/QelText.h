@@ -20,7 +20,9 @@ constexpr std::uint32_t nameHash(std::string_view text) noexcept {
 }
 
 /// ASCII upper-case of one byte; every other byte is returned unchanged.
-constexpr char upperChar(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+constexpr char upperChar(char c) noexcept {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 /// Upper-cases the ASCII letters of `text` in place (the default-locale toupper of each byte).
 IFCSCHEMAPSET_EXPORT void toUpperInPlace(std::string& text) noexcept;

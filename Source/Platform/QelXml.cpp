@@ -12,16 +12,26 @@
 namespace qel::xml {
 namespace {
 
-pugi::xml_node nodeOf(void* p) noexcept { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p)); }
+pugi::xml_node nodeOf(void* p) noexcept {
+    return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p));
+}
 pugi::xml_attribute attrOf(void* p) noexcept {
     return pugi::xml_attribute(static_cast<pugi::xml_attribute_struct*>(p));
 }
-void* raw(pugi::xml_node n) noexcept { return n.internal_object(); }
-void* raw(pugi::xml_attribute a) noexcept { return a.internal_object(); }
+void* raw(pugi::xml_node n) noexcept {
+    return n.internal_object();
+}
+void* raw(pugi::xml_attribute a) noexcept {
+    return a.internal_object();
+}
 
-std::string_view view(const char* text) noexcept { return text ? std::string_view(text) : std::string_view(); }
+std::string_view view(const char* text) noexcept {
+    return text ? std::string_view(text) : std::string_view();
+}
 
-bool isTextType(pugi::xml_node_type t) noexcept { return t == pugi::node_pcdata || t == pugi::node_cdata; }
+bool isTextType(pugi::xml_node_type t) noexcept {
+    return t == pugi::node_pcdata || t == pugi::node_cdata;
+}
 
 pugi::xml_node firstElement(pugi::xml_node n) noexcept {
     while (n && n.type() != pugi::node_element)
@@ -84,7 +94,9 @@ std::optional<const_Node> const_Node::NextSiblingGet() const noexcept {
     return s ? std::optional<const_Node>(const_Node(raw(s), nullptr)) : std::nullopt;
 }
 
-const_NodeList const_Node::ChildNodesGet() const noexcept { return const_NodeList(attr_ ? const_Node() : *this); }
+const_NodeList const_Node::ChildNodesGet() const noexcept {
+    return const_NodeList(attr_ ? const_Node() : *this);
+}
 
 std::optional<const_NamedNodeMap> const_Node::AttributesGet() const {
     if (attr_ || nodeOf(node_).type() != pugi::node_element)
@@ -95,8 +107,12 @@ std::optional<const_NamedNodeMap> const_Node::AttributesGet() const {
     return const_NamedNodeMap(node_, std::move(attrs));
 }
 
-bool const_Node::isElement() const noexcept { return !attr_ && nodeOf(node_).type() == pugi::node_element; }
-bool const_Node::isText() const noexcept { return !attr_ && isTextType(nodeOf(node_).type()); }
+bool const_Node::isElement() const noexcept {
+    return !attr_ && nodeOf(node_).type() == pugi::node_element;
+}
+bool const_Node::isText() const noexcept {
+    return !attr_ && isTextType(nodeOf(node_).type());
+}
 
 template <> std::optional<bool> const_Node::from_string<bool>(std::string_view text) {
     auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -261,7 +277,8 @@ FileRead fileRead(const std::filesystem::path& path, std::string& text) {
         std::error_code sizeError;
         if (const auto size = std::filesystem::file_size(path, sizeError); !sizeError && size > 0) {
             text.resize(static_cast<std::size_t>(size));
-            text.resize(static_cast<std::size_t>(buffer->sgetn(text.data(), static_cast<std::streamsize>(size))));
+            text.resize(
+                static_cast<std::size_t>(buffer->sgetn(text.data(), static_cast<std::streamsize>(size))));
         }
         // Whatever the size did not cover: a file that grew meanwhile, or one without a size.
         char chunk[16384];
@@ -282,7 +299,8 @@ ParseResult Document::loadFile(const std::filesystem::path& path) {
         std::string().swap(impl_->bytes);
         ParseResult failed;
         failed.readable = false;
-        failed.description = (status == FileRead::eCannotOpen ? "cannot open " : "cannot read ") + path.string();
+        failed.description =
+            (status == FileRead::eCannotOpen ? "cannot open " : "cannot read ") + path.string();
         return failed;
     }
     // Parsed where the bytes lie, as pugixml's own file loading does, instead of copied once more.
@@ -324,14 +342,29 @@ namespace {
 void appendEscaped(std::string& out, std::string_view text, bool attribute) {
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\r': out += "&#13;"; break;
-        case '"': attribute ? out += "&quot;" : out += c; break;
-        case '\n': attribute ? out += "&#10;" : out += c; break;
-        case '\t': attribute ? out += "&#9;" : out += c; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        case '"':
+            attribute ? out += "&quot;" : out += c;
+            break;
+        case '\n':
+            attribute ? out += "&#10;" : out += c;
+            break;
+        case '\t':
+            attribute ? out += "&#9;" : out += c;
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -471,7 +504,8 @@ ParseInterface::~ParseInterface() = default;
 File::File(errorhandler::ExceptionInterface*, VerboseLevel, ValidateLevel) {}
 File::~File() = default;
 
-std::optional<Element> File::parse(std::istream& stream, std::string_view, errorhandler::ParseInterface* diagnostics) {
+std::optional<Element> File::parse(std::istream& stream, std::string_view,
+                                   errorhandler::ParseInterface* diagnostics) {
     result_ = document_.loadStream(stream);
     if (!result_.ok) {
         if (diagnostics)

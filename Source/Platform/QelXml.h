@@ -86,7 +86,9 @@ public:
             ++*this;
             return copy;
         }
-        friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.current_ == b.current_; }
+        friend bool operator==(const iterator& a, const iterator& b) noexcept {
+            return a.current_ == b.current_;
+        }
 
     private:
         friend class const_NodeList;

@@ -1,5 +1,5 @@
-#include "Platform/QelAssert.h"
 #include "Platform/QelText.h"
+#include "Platform/QelAssert.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ TEST(QelAssert, CaptureCollectsOnlyWhileEnabledAndRestores) {
         EXPECT_EQ(records[0].message, "Type not found");
         EXPECT_EQ(records[0].function, "qel::ifc::def::schema::Type::vUpdate");
         EXPECT_EQ(records[0].condition, 0);
-        EXPECT_EQ(records[0].file.rfind("Source/", 0), std::string::npos); // the test file is not under Source/
+        EXPECT_EQ(records[0].file.rfind("Source/", 0),
+                  std::string::npos); // the test file is not under Source/
     }
     EXPECT_FALSE(qel::assert::Assert::isEnabled());
 }

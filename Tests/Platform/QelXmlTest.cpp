@@ -34,7 +34,8 @@ TEST(QelXml, WalksElementsAttributesAndText) {
     auto empty = name->NextElementSiblingGet();
     EXPECT_FALSE(empty->FirstChildGet());
     EXPECT_EQ(empty->NextElementSiblingGet()->FirstChildGet()->getNodeValue(), " ");
-    EXPECT_EQ(empty->NextElementSiblingGet()->NextElementSiblingGet()->FirstChildGet()->getNodeValue(), "a & b < c");
+    EXPECT_EQ(empty->NextElementSiblingGet()->NextElementSiblingGet()->FirstChildGet()->getNodeValue(),
+              "a & b < c");
 
     auto attrs = root->AttributesGet();
     ASSERT_TRUE(attrs);
@@ -79,8 +80,9 @@ TEST(QelXml, WrittenTextReadsBackByteForByte) {
     auto r = again.documentElement();
     EXPECT_EQ(r->AttributeNodeGet("v")->getValue(), value);
     EXPECT_EQ(r->FirstElementChildGet()->FirstChildGet()->getNodeValue(), value);
-    EXPECT_EQ(again.toString(""), "<?xml version=\"1.0\"?><R v=\"a&#13;&#10;b&#9;c &amp; &lt;d&gt; &quot;e&quot; \xe6\x97\xa5\">"
-                                  "<T>a&#13;\nb\tc &amp; &lt;d&gt; \"e\" \xe6\x97\xa5</T></R>");
+    EXPECT_EQ(again.toString(""),
+              "<?xml version=\"1.0\"?><R v=\"a&#13;&#10;b&#9;c &amp; &lt;d&gt; &quot;e&quot; \xe6\x97\xa5\">"
+              "<T>a&#13;\nb\tc &amp; &lt;d&gt; \"e\" \xe6\x97\xa5</T></R>");
 }
 
 TEST(QelXml, ReportsWhereParsingFailed) {

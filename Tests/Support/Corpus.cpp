@@ -17,7 +17,8 @@ std::filesystem::path dataDir() {
 bool haveData() {
     const auto dir = dataDir();
     std::error_code ec;
-    return std::filesystem::is_directory(dir / "express", ec) && std::filesystem::is_directory(dir / "psd", ec) &&
+    return std::filesystem::is_directory(dir / "express", ec) &&
+           std::filesystem::is_directory(dir / "psd", ec) &&
            std::filesystem::is_directory(dir / "ifcxml", ec);
 }
 
@@ -36,7 +37,8 @@ std::string readFile(const std::filesystem::path& path) {
     return std::move(out).str();
 }
 
-std::vector<std::filesystem::path> filesUnder(const std::filesystem::path& folder, std::string_view extension) {
+std::vector<std::filesystem::path> filesUnder(const std::filesystem::path& folder,
+                                              std::string_view extension) {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);

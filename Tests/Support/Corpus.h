@@ -21,17 +21,18 @@ bool dataRequired();
 std::string readFile(const std::filesystem::path& path);
 
 /// Every regular file under `folder` whose extension is `extension`, sorted by path.
-std::vector<std::filesystem::path> filesUnder(const std::filesystem::path& folder, std::string_view extension);
+std::vector<std::filesystem::path> filesUnder(const std::filesystem::path& folder,
+                                              std::string_view extension);
 
 } // namespace ifctest
 
 /// Skips the test when the corpus is absent, or fails it when the run requires the corpus.
-#define IFC_REQUIRE_CORPUS()                                                                           \
-    do {                                                                                               \
-        if (!::ifctest::haveData()) {                                                                  \
-            if (::ifctest::dataRequired())                                                             \
-                FAIL() << "corpus not found at " << ::ifctest::dataDir();                              \
-            else                                                                                       \
-                GTEST_SKIP() << "corpus not found at " << ::ifctest::dataDir();                        \
-        }                                                                                              \
+#define IFC_REQUIRE_CORPUS()                                                                                 \
+    do {                                                                                                     \
+        if (!::ifctest::haveData()) {                                                                        \
+            if (::ifctest::dataRequired())                                                                   \
+                FAIL() << "corpus not found at " << ::ifctest::dataDir();                                    \
+            else                                                                                             \
+                GTEST_SKIP() << "corpus not found at " << ::ifctest::dataDir();                              \
+        }                                                                                                    \
     } while (false)

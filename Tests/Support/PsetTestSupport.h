@@ -4,8 +4,8 @@
 #include "Format/Ifc/Def/Common/IfcSetDef.h"
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
 #include "Format/Ifc/Def/Pset/IfcPropertyType.h"
-#include "Platform/QelAssert.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
+#include "Platform/QelAssert.h"
 #include "Platform/QelXml.h"
 
 #include <gtest/gtest.h>
@@ -177,14 +177,15 @@ inline Records assertsOf(const qel::assert::ScopedAssertCapture& capture) {
 
 /// The kind of `<PropertyType>inner</PropertyType>`.
 inline std::unique_ptr<qel::ifc::def::pset::PropertyType> kindOf(std::string_view inner,
-                                                                  qel::ifc::def::xml::XmlSetErrors& errors) {
+                                                                 qel::ifc::def::xml::XmlSetErrors& errors) {
     const Xml xml("<PropertyType>" + std::string(inner) + "</PropertyType>");
     EXPECT_TRUE(xml.root) << inner;
     return qel::ifc::def::pset::PropertyType::pCreate(nullptr, xml.root, errors);
 }
 
 /// The kind of `<PropertyType>inner</PropertyType>` as the class T, or null (failing the test).
-template <typename T> std::unique_ptr<T> kindAs(std::string_view inner, qel::ifc::def::xml::XmlSetErrors& errors) {
+template <typename T>
+std::unique_ptr<T> kindAs(std::string_view inner, qel::ifc::def::xml::XmlSetErrors& errors) {
     auto kind = kindOf(inner, errors);
     auto* typed = dynamic_cast<T*>(kind.get());
     EXPECT_NE(typed, nullptr) << inner;

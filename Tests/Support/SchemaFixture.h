@@ -19,7 +19,9 @@ namespace ifctest {
 inline std::unique_ptr<qel::ifc::def::schema::Schema> loadSchema(std::istream& stream) {
     using qel::ifc::def::schema::Schema;
     return std::unique_ptr<Schema>(qel::ifc::def::schema::pStepStreamRead(
-        stream, [](std::istream& in, const std::string& line, std::uint64_t at) { return new Schema(in, line, at); }));
+        stream, [](std::istream& in, const std::string& line, std::uint64_t at) {
+            return new Schema(in, line, at);
+        }));
 }
 
 inline std::unique_ptr<qel::ifc::def::schema::Schema> loadSchema(std::string_view text) {
@@ -28,8 +30,7 @@ inline std::unique_ptr<qel::ifc::def::schema::Schema> loadSchema(std::string_vie
 }
 
 /// The object of that name when it is of class T, else null.
-template <typename T>
-const T* objectAs(const qel::ifc::def::schema::Schema& schema, std::string_view name) {
+template <typename T> const T* objectAs(const qel::ifc::def::schema::Schema& schema, std::string_view name) {
     return dynamic_cast<const T*>(schema.pObjectFromName(name));
 }
 

@@ -33,7 +33,9 @@ const SchemaPropertySetDefinitions* SchemaContextAndPropertySetDefinitions::getP
     return it == definitions.end() ? nullptr : it->second.get();
 }
 
-void SchemaContextAndPropertySetDefinitions::clear() { definitions.clear(); }
+void SchemaContextAndPropertySetDefinitions::clear() {
+    definitions.clear();
+}
 
 void SchemaContextAndPropertySetDefinitions::clear(const SchemaPropertySetDefinitionsContext& context) {
     definitions.erase(context);

@@ -24,12 +24,13 @@ public:
 
     /// Registers the contents of `definitions` under `context` unless an equal context is present,
     /// in which case they are destroyed; `definitions` is empty afterwards in every case.
-    void addPropertySets(SchemaPropertySetDefinitionsContext&& context, SchemaPropertySetDefinitions&& definitions);
+    void addPropertySets(SchemaPropertySetDefinitionsContext&& context,
+                         SchemaPropertySetDefinitions&& definitions);
     /// Removes the first entry, in registry order, whose context name equals `name`.
     void removePropertySets(std::string_view name);
     /// The collection registered under an equal context, or null.
-    const SchemaPropertySetDefinitions* getPropertySetsFromContext(
-        const SchemaPropertySetDefinitionsContext& context) const;
+    const SchemaPropertySetDefinitions*
+    getPropertySetsFromContext(const SchemaPropertySetDefinitionsContext& context) const;
     /// Removes every entry.
     void clear();
     /// Removes the entry of an equal context, if any.

@@ -47,9 +47,13 @@ std::unique_ptr<SchemaLoader>& SchemaLoader::pCurr() {
     return instance;
 }
 
-SchemaLoader& SchemaLoader::curr() { return *pCurr(); }
+SchemaLoader& SchemaLoader::curr() {
+    return *pCurr();
+}
 
-void SchemaLoader::vCurrFree() { pCurr().reset(); }
+void SchemaLoader::vCurrFree() {
+    pCurr().reset();
+}
 
 def::SchemaPset* SchemaLoader::pSchemaFromName(const std::string& name) {
     if (lockOwner_.load(std::memory_order_relaxed) == std::this_thread::get_id())

@@ -23,7 +23,8 @@ SchemaPropertySetDefinitions::SchemaPropertySetDefinitions(SchemaPropertySetDefi
     other.clearAll();
 }
 
-SchemaPropertySetDefinitions& SchemaPropertySetDefinitions::operator=(SchemaPropertySetDefinitions&& other) noexcept {
+SchemaPropertySetDefinitions&
+SchemaPropertySetDefinitions::operator=(SchemaPropertySetDefinitions&& other) noexcept {
     if (this != &other) {
         sets_ = std::move(other.sets_);
         defsByIfdguid = std::move(other.defsByIfdguid);
@@ -129,14 +130,14 @@ void SchemaPropertySetDefinitions::vMatchesAppend(const schema::Entity& entity, 
 }
 
 std::vector<const xml::SetDef*> SchemaPropertySetDefinitions::getXmlSetsToEntity(const schema::Entity& entity,
-                                                                                  bool withUnbound) const {
+                                                                                 bool withUnbound) const {
     std::vector<const xml::SetDef*> result;
     vMatchesAppend(entity, withUnbound, result);
     return result;
 }
 
-std::vector<const xml::SetDef*> SchemaPropertySetDefinitions::getXmlSetsAllToEntity(const schema::Entity& entity,
-                                                                                     bool withUnbound) const {
+std::vector<const xml::SetDef*>
+SchemaPropertySetDefinitions::getXmlSetsAllToEntity(const schema::Entity& entity, bool withUnbound) const {
     // Root first: collect the chain, then ask each level from the top. Iterative, so that a deep
     // chain cannot exhaust the stack.
     std::vector<const schema::Entity*> chain;

@@ -39,7 +39,8 @@ public:
     /// Checks `set` against `schema`; false when the check refuses it (the caller keeps the set).
     /// Otherwise takes the set (the pointer is empty afterwards) and returns true; a set whose
     /// upper-cased name is present already is destroyed without a trace.
-    bool xmlSetAdd(const schema::Schema& schema, std::unique_ptr<xml::SetDef>&& set, xml::XmlSetErrors& errors);
+    bool xmlSetAdd(const schema::Schema& schema, std::unique_ptr<xml::SetDef>&& set,
+                   xml::XmlSetErrors& errors);
 
     /// The set of that name in any letter case, or null.
     const xml::SetDef* getXmlSetFromName(std::string_view name) const;
@@ -49,7 +50,8 @@ public:
     /// applicable classes), in ascending upper-cased name.
     std::vector<const xml::SetDef*> getXmlSetsToEntity(const schema::Entity& entity, bool withUnbound) const;
     /// As getXmlSetsToEntity over the supertype chain: the root's sets first, the entity's last.
-    std::vector<const xml::SetDef*> getXmlSetsAllToEntity(const schema::Entity& entity, bool withUnbound) const;
+    std::vector<const xml::SetDef*> getXmlSetsAllToEntity(const schema::Entity& entity,
+                                                          bool withUnbound) const;
     /// Every set, in ascending upper-cased name.
     std::vector<const xml::SetDef*> getXmlSets() const;
 
@@ -70,7 +72,8 @@ private:
     // The sets by the hash of each of their class names and, apart, those without classes; every
     // list in key order. A query then looks at its few candidates instead of walking every set.
     void vIndexAdd(const Entry& entry);
-    void vMatchesAppend(const schema::Entity& entity, bool withUnbound, std::vector<const xml::SetDef*>& out) const;
+    void vMatchesAppend(const schema::Entity& entity, bool withUnbound,
+                        std::vector<const xml::SetDef*>& out) const;
 
     std::unordered_map<std::uint32_t, std::vector<const Entry*>> byClassHash_;
     std::vector<const Entry*> unbound_;

@@ -18,7 +18,8 @@ SchemaPset::~SchemaPset() {
 
 namespace {
 
-template <typename Visit> void walkRegistry(const SchemaPset& schema, const ContextFilter& filter, Visit&& visit) {
+template <typename Visit>
+void walkRegistry(const SchemaPset& schema, const ContextFilter& filter, Visit&& visit) {
     for (const auto& [context, definitions] : SchemaContextAndPropertySetDefinitions::instance().definitions)
         if (schema.checkContext(context, filter) && visit(context, *definitions))
             return;
@@ -30,7 +31,8 @@ bool SchemaPset::checkContextDefault(const SchemaPropertySetDefinitionsContext& 
     return !context.boStandard || context.name == schemaName;
 }
 
-bool SchemaPset::checkContext(const SchemaPropertySetDefinitionsContext& context, const ContextFilter& filter) const {
+bool SchemaPset::checkContext(const SchemaPropertySetDefinitionsContext& context,
+                              const ContextFilter& filter) const {
     if (!checkContextDefault(context))
         return false;
     return !filter || filter(context);
@@ -78,7 +80,8 @@ std::vector<const xml::SetDef*> SchemaPset::getXmlSetsToEntity(const schema::Ent
     return result;
 }
 
-std::vector<const xml::SetDef*> SchemaPset::getXmlSetsAllToEntity(const schema::Entity& entity, bool withUnbound,
+std::vector<const xml::SetDef*> SchemaPset::getXmlSetsAllToEntity(const schema::Entity& entity,
+                                                                  bool withUnbound,
                                                                   ContextFilter filter) const {
     std::vector<const xml::SetDef*> result;
     walkRegistry(*this, filter, [&](const auto&, const SchemaPropertySetDefinitions& definitions) {

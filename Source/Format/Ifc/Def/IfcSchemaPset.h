@@ -57,15 +57,15 @@ public:
     const xml::Def* pXmlDefFromIfd(const qel::Guid& ifdguid) const;
     /// The sets applicable to exactly `entity`, collection after collection in registry order.
     std::vector<const xml::SetDef*> getXmlSetsToEntity(const schema::Entity& entity, bool withUnbound,
-                                                        ContextFilter filter = {}) const;
+                                                       ContextFilter filter = {}) const;
     /// The sets applicable to `entity` and its supertypes: per collection, root level first.
     std::vector<const xml::SetDef*> getXmlSetsAllToEntity(const schema::Entity& entity, bool withUnbound,
-                                                           ContextFilter filter = {}) const;
+                                                          ContextFilter filter = {}) const;
     /// The collection of this schema's standard definitions, or null.
     const SchemaPropertySetDefinitions* getStandardDefinitions() const;
     /// The collection registered under `context`, whether or not it fits this schema; or null.
-    const SchemaPropertySetDefinitions* getDefinitionsFromContext(
-        const SchemaPropertySetDefinitionsContext& context) const;
+    const SchemaPropertySetDefinitions*
+    getDefinitionsFromContext(const SchemaPropertySetDefinitionsContext& context) const;
 
     /// Reads an ifcXML configuration for this schema and makes it the current `config`; earlier
     /// configurations stay alive, since attributes it does not name still link into them. When

@@ -19,7 +19,8 @@ namespace {
 
 constexpr const char* kFunction = "qel::ifc::findPropertyTypeName";
 
-template <typename Defs> auto findByName(const Defs& defs, std::string_view name) -> decltype(defs.front().get()) {
+template <typename Defs>
+auto findByName(const Defs& defs, std::string_view name) -> decltype(defs.front().get()) {
     for (const auto& def : defs)
         if (def->name == name)
             return def.get();
@@ -38,8 +39,8 @@ std::optional<std::string> propertyTypeName(const def::pset::PropertySetDef& set
         return single->dataType;
     if (dynamic_cast<const TypePropertyEnumeratedValue*>(type))
         return std::string("IfcLabel");
-    if (dynamic_cast<const TypePropertyTableValue*>(type) || dynamic_cast<const TypePropertyListValue*>(type) ||
-        dynamic_cast<const TypeComplexProperty*>(type))
+    if (dynamic_cast<const TypePropertyTableValue*>(type) ||
+        dynamic_cast<const TypePropertyListValue*>(type) || dynamic_cast<const TypeComplexProperty*>(type))
         return std::nullopt;
     QEL_SOFT_FAIL("Not implemented", kFunction);
     return std::nullopt;
@@ -52,8 +53,9 @@ std::optional<std::string> quantityTypeName(const def::qto::QuantitySetDef& set,
         return std::nullopt;
     const QuantityType& type = *quantity->type;
     const std::type_info& kind = typeid(type);
-    if (kind == typeid(QuantityTypeArea) || kind == typeid(QuantityTypeLength) || kind == typeid(QuantityTypeCount) ||
-        kind == typeid(QuantityTypeTime) || kind == typeid(QuantityTypeVolume) || kind == typeid(QuantityTypeWeight))
+    if (kind == typeid(QuantityTypeArea) || kind == typeid(QuantityTypeLength) ||
+        kind == typeid(QuantityTypeCount) || kind == typeid(QuantityTypeTime) ||
+        kind == typeid(QuantityTypeVolume) || kind == typeid(QuantityTypeWeight))
         return std::string(type.sMeasureType());
     QEL_SOFT_FAIL("Not implemented", kFunction);
     return std::nullopt;
@@ -82,7 +84,8 @@ std::optional<std::string> attributeTypeName(const def::SchemaPset& schema, std:
 
 } // namespace
 
-std::optional<std::string> findPropertyTypeName(std::string_view qualifiedName, const def::SchemaPset& schema) {
+std::optional<std::string> findPropertyTypeName(std::string_view qualifiedName,
+                                                const def::SchemaPset& schema) {
     const auto dot = qualifiedName.find('.');
     if (qualifiedName.empty() || dot == std::string_view::npos)
         return std::nullopt;

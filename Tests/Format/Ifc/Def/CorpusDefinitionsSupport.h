@@ -17,7 +17,8 @@ inline std::unique_ptr<qel::ifc::def::SchemaPset> corpusSchema(const std::string
     if (!in)
         return nullptr;
     auto* schema = qel::ifc::def::schema::pStepStreamRead(
-        in, [](std::istream& s, const std::string& line, std::uint64_t pos) -> qel::ifc::def::schema::Schema* {
+        in,
+        [](std::istream& s, const std::string& line, std::uint64_t pos) -> qel::ifc::def::schema::Schema* {
             return new qel::ifc::def::SchemaPset(s, line, pos);
         });
     return std::unique_ptr<qel::ifc::def::SchemaPset>(static_cast<qel::ifc::def::SchemaPset*>(schema));
@@ -30,7 +31,8 @@ struct CollectedSets {
 };
 
 /// Every *.xml definition file under `folder` (recursively), read, checked and added.
-inline CollectedSets collectSets(const qel::ifc::def::schema::Schema& schema, const std::filesystem::path& folder) {
+inline CollectedSets collectSets(const qel::ifc::def::schema::Schema& schema,
+                                 const std::filesystem::path& folder) {
     CollectedSets out;
     out.files = filesUnder(folder, ".xml");
     for (const auto& file : out.files) {

@@ -15,7 +15,7 @@ namespace ifctest {
 /// A property or quantity set read from XML text (by its root tag), or null when the text does not
 /// parse or has another root.
 inline std::unique_ptr<qel::ifc::def::xml::SetDef> setFromXml(std::string_view text,
-                                                             qel::ifc::def::xml::XmlSetErrors& errors) {
+                                                              qel::ifc::def::xml::XmlSetErrors& errors) {
     qel::xml::Document doc;
     if (!doc.loadString(text))
         return nullptr;
@@ -44,7 +44,8 @@ inline std::string psetXml(std::string_view name, std::initializer_list<std::str
         const auto second = p.find(':', colon + 1);
         const std::string guid = second == std::string_view::npos ? "" : std::string(p.substr(second + 1));
         out += "<PropertyDef" + (guid.empty() ? std::string() : " ifdguid=\"" + guid + "\"") + "><Name>" +
-               std::string(p.substr(0, colon)) + "</Name><PropertyType><TypePropertySingleValue><DataType type=\"" +
+               std::string(p.substr(0, colon)) +
+               "</Name><PropertyType><TypePropertySingleValue><DataType type=\"" +
                std::string(p.substr(colon + 1, second - colon - 1)) +
                "\"/></TypePropertySingleValue></PropertyType></PropertyDef>";
     }

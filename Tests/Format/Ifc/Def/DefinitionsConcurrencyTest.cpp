@@ -17,7 +17,8 @@ namespace {
 using namespace qel::ifc::def;
 
 TEST(DefinitionsConcurrency, FirstCallsOfTheRegistryMakeOne) {
-    const auto seen = ifctest::fromManyThreadsAtOnce(16, [] { return &SchemaContextAndPropertySetDefinitions::instance(); });
+    const auto seen = ifctest::fromManyThreadsAtOnce(
+        16, [] { return &SchemaContextAndPropertySetDefinitions::instance(); });
     for (auto* p : seen)
         EXPECT_EQ(p, seen[0]);
 }
@@ -28,7 +29,7 @@ TEST(DefinitionsConcurrency, QueriesFromManyThreadsAgree) {
     ASSERT_TRUE(schema);
     auto collected = ifctest::collectSets(*schema, ifctest::dataDir() / "psd" / "IFC4");
     SchemaContextAndPropertySetDefinitions::instance().addPropertySets({"IFC4", true},
-                                                                      std::move(collected.definitions));
+                                                                       std::move(collected.definitions));
     std::vector<const schema::Entity*> entities;
     for (const auto& [name, object] : schema->objects)
         if (auto* e = dynamic_cast<const schema::Entity*>(object.get()))

@@ -21,8 +21,9 @@ using namespace qel::ifc::def;
 // What the files say, scanned from their text without the definition readers.
 struct FileFacts {
     std::string setName;
-    std::vector<std::string> classes;                   // class part of each ClassName, spaces trimmed
-    std::vector<std::pair<std::string, std::string>> members; // (name, expected type name or "<none>"/"<ref>")
+    std::vector<std::string> classes; // class part of each ClassName, spaces trimmed
+    std::vector<std::pair<std::string, std::string>>
+        members; // (name, expected type name or "<none>"/"<ref>")
     std::vector<std::string> guids;
 };
 
@@ -33,7 +34,8 @@ std::string trimSpaces(std::string s) {
 }
 
 // The text between `open` and the next `close` at or after `from`; empty when absent.
-std::string between(const std::string& text, std::string_view open, std::string_view close, std::size_t from = 0) {
+std::string between(const std::string& text, std::string_view open, std::string_view close,
+                    std::size_t from = 0) {
     const auto a = text.find(open, from);
     if (a == std::string::npos)
         return {};
@@ -44,7 +46,8 @@ std::string between(const std::string& text, std::string_view open, std::string_
 FileFacts scan(const std::string& text) {
     FileFacts facts;
     facts.setName = between(text, "<Name>", "</Name>");
-    for (std::size_t at = text.find("<ClassName>"); at != std::string::npos; at = text.find("<ClassName>", at + 1)) {
+    for (std::size_t at = text.find("<ClassName>"); at != std::string::npos;
+         at = text.find("<ClassName>", at + 1)) {
         std::string c = trimSpaces(between(text, "<ClassName>", "</ClassName>", at));
         if (!c.empty())
             facts.classes.push_back(c.substr(0, c.find('/')));
@@ -58,7 +61,8 @@ FileFacts scan(const std::string& text) {
          at = text.find("<TypeComplexProperty", at + 1))
         nested.emplace_back(at, text.find("</TypeComplexProperty>", at));
     auto isNested = [&](std::size_t at) {
-        return std::any_of(nested.begin(), nested.end(), [&](auto r) { return at > r.first && at < r.second; });
+        return std::any_of(nested.begin(), nested.end(),
+                           [&](auto r) { return at > r.first && at < r.second; });
     };
     for (std::string_view tag : {"PropertyDef", "QtoDef"}) {
         const std::string open = "<" + std::string(tag), close = "</" + std::string(tag) + ">";
@@ -77,7 +81,8 @@ FileFacts scan(const std::string& text) {
             } else {
                 const auto kind = body.find("<PropertyType>");
                 const std::string first = kind == std::string::npos ? "" : between(body, "<", ">", kind + 1);
-                if (first.rfind("TypePropertySingleValue", 0) == 0 || first.rfind("TypePropertyBoundedValue", 0) == 0)
+                if (first.rfind("TypePropertySingleValue", 0) == 0 ||
+                    first.rfind("TypePropertyBoundedValue", 0) == 0)
                     type = between(between(body, "<DataType", ">", kind) + ">", " type=\"", "\"");
                 else if (first.rfind("TypePropertyEnumeratedValue", 0) == 0)
                     type = "IfcLabel";
@@ -108,14 +113,16 @@ protected:
         for (const auto& file : collected.files)
             facts.push_back(scan(ifctest::readFile(file)));
         SchemaContextAndPropertySetDefinitions::instance().addPropertySets({"IFC4", true},
-                                                                          std::move(collected.definitions));
+                                                                           std::move(collected.definitions));
         // A host library whose own Pset_WallCommon hides the standard one.
         SchemaPropertySetDefinitions host;
         qel::ifc::def::xml::XmlSetErrors errors;
         host.xmlSetAdd(*schema,
-                       ifctest::setFromXml(ifctest::psetXml("Pset_WallCommon", {"IfcWall"}, {"HostOnly:IfcLabel"}), errors),
+                       ifctest::setFromXml(
+                           ifctest::psetXml("Pset_WallCommon", {"IfcWall"}, {"HostOnly:IfcLabel"}), errors),
                        errors);
-        SchemaContextAndPropertySetDefinitions::instance().addPropertySets({"HostLibrary", false}, std::move(host));
+        SchemaContextAndPropertySetDefinitions::instance().addPropertySets({"HostLibrary", false},
+                                                                           std::move(host));
     }
     static void TearDownTestSuite() {
         SchemaContextAndPropertySetDefinitions::instance().clear();
@@ -124,7 +131,9 @@ protected:
     void SetUp() override { IFC_REQUIRE_CORPUS(); }
 
     static const ContextFilter& standardOnly() {
-        static const ContextFilter filter = [](const SchemaPropertySetDefinitionsContext& c) { return c.boStandard; };
+        static const ContextFilter filter = [](const SchemaPropertySetDefinitionsContext& c) {
+            return c.boStandard;
+        };
         return filter;
     }
 

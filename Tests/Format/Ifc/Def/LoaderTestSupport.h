@@ -12,14 +12,17 @@ namespace ifctest {
 inline qel::ifc::def::SchemaPset* schemaFromText(const std::string& text) {
     std::istringstream in(text);
     auto* schema = qel::ifc::def::schema::pStepStreamRead(
-        in, [](std::istream& s, const std::string& line, std::uint64_t pos) -> qel::ifc::def::schema::Schema* {
+        in,
+        [](std::istream& s, const std::string& line, std::uint64_t pos) -> qel::ifc::def::schema::Schema* {
             return new qel::ifc::def::SchemaPset(s, line, pos);
         });
     return static_cast<qel::ifc::def::SchemaPset*>(schema);
 }
 
 /// A minimal schema text named `name`.
-inline std::string emptySchemaText(const std::string& name) { return "SCHEMA " + name + ";\nEND_SCHEMA;\n"; }
+inline std::string emptySchemaText(const std::string& name) {
+    return "SCHEMA " + name + ";\nEND_SCHEMA;\n";
+}
 
 /// Frees the process-wide loader before and after each test.
 class FreshLoader : public ::testing::Test {

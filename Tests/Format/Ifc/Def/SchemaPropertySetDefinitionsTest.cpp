@@ -67,8 +67,10 @@ protected:
 using Names = std::vector<std::string>;
 
 TEST_F(Collection, NamesIgnoreCaseAndTheFirstSetStays) {
-    EXPECT_TRUE(add(ifctest::psetXml("Pset_WallCommon", {"IfcWall"}, {"A:IfcLabel:00000000000000000000000000000001"})));
-    EXPECT_TRUE(add(ifctest::psetXml("PSET_WALLCOMMON", {}, {"B:IfcLabel:00000000000000000000000000000002"})));
+    EXPECT_TRUE(add(
+        ifctest::psetXml("Pset_WallCommon", {"IfcWall"}, {"A:IfcLabel:00000000000000000000000000000001"})));
+    EXPECT_TRUE(
+        add(ifctest::psetXml("PSET_WALLCOMMON", {}, {"B:IfcLabel:00000000000000000000000000000002"})));
     ASSERT_EQ(defs.setsByName.size(), 1u);
     const xml::SetDef* found = defs.getXmlSetFromName("pset_wallcommon");
     ASSERT_NE(found, nullptr);
@@ -93,7 +95,8 @@ TEST_F(Collection, SetsForAnEntityAndItsSupertypes) {
     add(ifctest::psetXml("Pset_WallSolid", {"IfcWall/SOLIDWALL"}));
 
     const auto& wall = entity("IfcWall");
-    EXPECT_EQ(names(defs.getXmlSetsToEntity(wall, false)), (Names{"Pset_Wall", "Pset_WallAndElement", "Pset_WallSolid"}));
+    EXPECT_EQ(names(defs.getXmlSetsToEntity(wall, false)),
+              (Names{"Pset_Wall", "Pset_WallAndElement", "Pset_WallSolid"}));
     EXPECT_EQ(names(defs.getXmlSetsToEntity(wall, true)),
               (Names{"Pset_Unbound", "Pset_Wall", "Pset_WallAndElement", "Pset_WallSolid"}));
     // Root level first (with the unbound set once), then each subtype down to the wall.
@@ -104,8 +107,10 @@ TEST_F(Collection, SetsForAnEntityAndItsSupertypes) {
 }
 
 TEST_F(Collection, IdentifiersIndexTheFirstDefinition) {
-    add(ifctest::psetXml("Pset_One", {}, {"NoId:IfcLabel", "Shared:IfcLabel:0123456789abcdef0123456789abcdef"}));
-    add(ifctest::psetXml("Pset_Two", {}, {"Shared2:IfcLabel:0123456789abcdef0123456789abcdef", "NoId2:IfcLabel"}));
+    add(ifctest::psetXml("Pset_One", {},
+                         {"NoId:IfcLabel", "Shared:IfcLabel:0123456789abcdef0123456789abcdef"}));
+    add(ifctest::psetXml("Pset_Two", {},
+                         {"Shared2:IfcLabel:0123456789abcdef0123456789abcdef", "NoId2:IfcLabel"}));
     qel::Guid shared;
     ASSERT_TRUE(shared.boSet("0123456789abcdef0123456789abcdef"));
     ASSERT_NE(defs.getXmlDefFromIfd(shared), nullptr);
@@ -124,14 +129,17 @@ TEST_F(Collection, ARefusedSetStaysWithTheCaller) {
 class Registry : public Collection {
 protected:
     void TearDown() override { registry().clear(); }
-    static SchemaContextAndPropertySetDefinitions& registry() { return SchemaContextAndPropertySetDefinitions::instance(); }
+    static SchemaContextAndPropertySetDefinitions& registry() {
+        return SchemaContextAndPropertySetDefinitions::instance();
+    }
 
     // A collection holding one unbound set per name.
     SchemaPropertySetDefinitions collectionOf(std::initializer_list<std::string_view> setNames) {
         SchemaPropertySetDefinitions c;
         for (auto n : setNames) {
             xml::XmlSetErrors errors;
-            EXPECT_TRUE(c.xmlSetAdd(*schema, ifctest::setFromXml(ifctest::psetXml(n, {"IfcWall"}), errors), errors));
+            EXPECT_TRUE(
+                c.xmlSetAdd(*schema, ifctest::setFromXml(ifctest::psetXml(n, {"IfcWall"}), errors), errors));
         }
         return c;
     }
@@ -170,9 +178,11 @@ TEST_F(Registry, FacadeWalksFittingContextsHostFirst) {
 
     const auto* found = schema->pXmlSetFromName("pset_wallcommon");
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found, registry().getPropertySetsFromContext({"Lib", false})->getXmlSetFromName("Pset_WallCommon"));
+    EXPECT_EQ(found,
+              registry().getPropertySetsFromContext({"Lib", false})->getXmlSetFromName("Pset_WallCommon"));
     EXPECT_EQ(schema->pXmlSetFromNameUpper("pset_wallcommon"), nullptr);
-    EXPECT_EQ(schema->pXmlSetFromName("Pset_Other"), nullptr) << "another schema's standard context never fits";
+    EXPECT_EQ(schema->pXmlSetFromName("Pset_Other"), nullptr)
+        << "another schema's standard context never fits";
 
     std::vector<std::string> asked;
     auto filter = [&](const SchemaPropertySetDefinitionsContext& c) {

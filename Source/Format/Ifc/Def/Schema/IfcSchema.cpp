@@ -26,11 +26,12 @@ enum class Block { eNone, eType, eEntity, eFunction, eRule, eEnd };
 // The order of the tests matters: a line holding "TYPE" starts a TYPE block even when it also holds
 // one of the later keywords.
 Block blockOf(std::string_view line, std::size_t& at) {
-    static constexpr std::array<std::pair<std::string_view, Block>, 5> keywords{{{"TYPE", Block::eType},
-                                                                                  {"ENTITY", Block::eEntity},
-                                                                                  {"FUNCTION", Block::eFunction},
-                                                                                  {"RULE", Block::eRule},
-                                                                                  {"END_SCHEMA", Block::eEnd}}};
+    static constexpr std::array<std::pair<std::string_view, Block>, 5> keywords{
+        {{"TYPE", Block::eType},
+         {"ENTITY", Block::eEntity},
+         {"FUNCTION", Block::eFunction},
+         {"RULE", Block::eRule},
+         {"END_SCHEMA", Block::eEnd}}};
     for (const auto& [word, block] : keywords) {
         at = line.find(word);
         if (at != std::string_view::npos)
@@ -155,11 +156,20 @@ Schema::Schema(std::istream& stream, const std::string& line, std::uint64_t posi
                 break;
             std::unique_ptr<ObjectBase> object;
             switch (block) {
-            case Block::eType: object = std::make_unique<Type>(*this, helper, at, stream); break;
-            case Block::eEntity: object = std::make_unique<Entity>(*this, helper, at, stream); break;
-            case Block::eFunction: object = std::make_unique<Function>(*this, helper, at, stream); break;
-            case Block::eRule: object = std::make_unique<Rule>(*this, helper, at, stream); break;
-            default: break;
+            case Block::eType:
+                object = std::make_unique<Type>(*this, helper, at, stream);
+                break;
+            case Block::eEntity:
+                object = std::make_unique<Entity>(*this, helper, at, stream);
+                break;
+            case Block::eFunction:
+                object = std::make_unique<Function>(*this, helper, at, stream);
+                break;
+            case Block::eRule:
+                object = std::make_unique<Rule>(*this, helper, at, stream);
+                break;
+            default:
+                break;
             }
             if (object) {
                 std::string key = object->nameUpper;
@@ -172,9 +182,8 @@ Schema::Schema(std::istream& stream, const std::string& line, std::uint64_t posi
 
     for (const auto& [key, object] : objects)
         objectsByName.emplace(key, object.get());
-    std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) {
-        return keyLess(a, b.second->nameUpperHash, b.first);
-    });
+    std::sort(objects.begin(), objects.end(),
+              [](const auto& a, const auto& b) { return keyLess(a, b.second->nameUpperHash, b.first); });
 
     std::size_t slotCount = 16;
     while (slotCount < objects.size() * 2)
@@ -256,7 +265,8 @@ const Attribute* Schema::pAttributeGet(std::string_view entityName, std::string_
     return nullptr;
 }
 
-std::vector<std::reference_wrapper<const Attribute>> Schema::attributesGet(std::string_view attributeName) const {
+std::vector<std::reference_wrapper<const Attribute>>
+Schema::attributesGet(std::string_view attributeName) const {
     std::vector<std::reference_wrapper<const Attribute>> found;
     const auto [first, last] = attributesByName.equal_range(qel::toUpper(attributeName));
     for (auto it = first; it != last; ++it)
@@ -282,7 +292,8 @@ std::vector<std::string> sListFromStringCommaSep(std::string_view text, std::uin
         std::size_t end = text.find(';', at);
         if (end == std::string_view::npos)
             end = text.find(' ', at);
-        names.emplace_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        names.emplace_back(
+            text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
         return names;
     }
 }

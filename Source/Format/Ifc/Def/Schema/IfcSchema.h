@@ -62,7 +62,8 @@ private:
 };
 
 /// The comma-separated names of `text` from `start`; the last name ends at ";", else at a space.
-IFCSCHEMAPSET_EXPORT std::vector<std::string> sListFromStringCommaSep(std::string_view text, std::uint64_t start);
+IFCSCHEMAPSET_EXPORT std::vector<std::string> sListFromStringCommaSep(std::string_view text,
+                                                                      std::uint64_t start);
 
 /// Creation callable of pStepStreamRead: (the stream, the line holding "SCHEMA", its position in it).
 using SchemaCreate = std::function<Schema*(std::istream&, const std::string&, std::uint64_t)>;

@@ -9,7 +9,8 @@
 
 namespace qel::ifc::def::schema {
 
-AttributeBase::AttributeBase(Entity& entity, std::string attributeName, std::string_view line, std::uint64_t position)
+AttributeBase::AttributeBase(Entity& entity, std::string attributeName, std::string_view line,
+                             std::uint64_t position)
     : AttributeBase(entity, std::move(attributeName)) {
     std::size_t begin = position < line.size() ? static_cast<std::size_t>(position) : line.size();
     if (const std::size_t at = line.find("OPTIONAL", begin); at != std::string_view::npos) {
@@ -19,11 +20,13 @@ AttributeBase::AttributeBase(Entity& entity, std::string attributeName, std::str
     while (begin < line.size() && (line[begin] == ' ' || line[begin] == '\t'))
         ++begin;
     const std::size_t semicolon = line.find(';', begin);
-    typeText.assign(line.substr(begin, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - begin));
+    typeText.assign(
+        line.substr(begin, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - begin));
 }
 
 AttributeBase::AttributeBase(Entity& entity, std::string attributeName)
-    : pEntity(&entity), name(std::move(attributeName)), nameUpper(qel::toUpper(name)), nameHash(qel::nameHash(name)) {}
+    : pEntity(&entity), name(std::move(attributeName)), nameUpper(qel::toUpper(name)),
+      nameHash(qel::nameHash(name)) {}
 
 void AttributeBase::vUpdate(Schema& schema) {
     typeChain.clear();
@@ -52,8 +55,10 @@ void AttributeBase::vUpdate(Schema& schema) {
     }
 }
 
-AttributeName::AttributeName(const AttributeBase& attribute) : nameView(attribute.name), hash(attribute.nameHash) {}
+AttributeName::AttributeName(const AttributeBase& attribute)
+    : nameView(attribute.name), hash(attribute.nameHash) {}
 
-AttributeName::AttributeName(std::string_view name, std::uint32_t nameHashValue) : nameView(name), hash(nameHashValue) {}
+AttributeName::AttributeName(std::string_view name, std::uint32_t nameHashValue)
+    : nameView(name), hash(nameHashValue) {}
 
 } // namespace qel::ifc::def::schema

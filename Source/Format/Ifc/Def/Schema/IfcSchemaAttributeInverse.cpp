@@ -13,7 +13,8 @@ namespace qel::ifc::def::schema {
 namespace {
 
 const Entity* asEntity(const ObjectBase* object) {
-    return object && object->objectType == ObjectBase::eEntity ? dynamic_cast<const Entity*>(object) : nullptr;
+    return object && object->objectType == ObjectBase::eEntity ? dynamic_cast<const Entity*>(object)
+                                                               : nullptr;
 }
 
 // Marking stops at entities already marked: their subtrees were marked with them, and a subtype
@@ -35,7 +36,8 @@ void markReferenced(Entity& entity) {
 
 AttributeInverse::AttributeInverse(Entity& entity, std::string attributeName, std::string typeTextWritten,
                                    std::string forNameWritten)
-    : AttributeBase(entity, std::move(attributeName), typeTextWritten, 0), forName(std::move(forNameWritten)) {}
+    : AttributeBase(entity, std::move(attributeName), typeTextWritten, 0),
+      forName(std::move(forNameWritten)) {}
 
 void AttributeInverse::vUpdate(Schema& schema) {
     AttributeBase::vUpdate(schema);

@@ -17,7 +17,8 @@ class Schema;
 /// An inverse attribute: name : type FOR forName;
 class IFCSCHEMAPSET_EXPORT AttributeInverse : public AttributeBase {
 public:
-    AttributeInverse(Entity& entity, std::string attributeName, std::string typeTextWritten, std::string forNameWritten);
+    AttributeInverse(Entity& entity, std::string attributeName, std::string typeTextWritten,
+                     std::string forNameWritten);
 
     /// Builds the type chain and links `pInverted` to the attribute `forName` names on the target entity
     /// or its supertypes; reports "Entity not found" when there is no target or no such attribute.

@@ -19,8 +19,7 @@ namespace {
 
 // Stream extraction semantics without a stream: leading white space skipped, digits up to the first
 // other character; anything unreadable (or too large) leaves 0.
-template <typename Number>
-Number numberFrom(std::string_view text) {
+template <typename Number> Number numberFrom(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
         ++at;
@@ -44,13 +43,27 @@ DataTypeBase* builtin(Schema& schema, std::int32_t kind, std::string_view word) 
     std::unique_ptr<DataTypeBase>& slot = schema.builtinTypes[kind];
     if (!slot) {
         switch (kind) {
-        case 0: slot = std::make_unique<DataTypeReal>(); break;
-        case 1: slot = std::make_unique<DataTypeBoolean>(); break;
-        case 2: slot = std::make_unique<DataTypeInteger>(); break;
-        case 3: slot = std::make_unique<DataTypeNumber>(); break;
-        case 4: slot = std::make_unique<DataTypeString>(word, std::string_view()); break;
-        case 5: slot = std::make_unique<DataTypeLogical>(); break;
-        default: slot = std::make_unique<DataTypeBinary>(word); break;
+        case 0:
+            slot = std::make_unique<DataTypeReal>();
+            break;
+        case 1:
+            slot = std::make_unique<DataTypeBoolean>();
+            break;
+        case 2:
+            slot = std::make_unique<DataTypeInteger>();
+            break;
+        case 3:
+            slot = std::make_unique<DataTypeNumber>();
+            break;
+        case 4:
+            slot = std::make_unique<DataTypeString>(word, std::string_view());
+            break;
+        case 5:
+            slot = std::make_unique<DataTypeLogical>();
+            break;
+        default:
+            slot = std::make_unique<DataTypeBinary>(word);
+            break;
         }
         slot->vNameSet(std::string(word));
     }
@@ -72,7 +85,8 @@ std::int32_t simpleKind(std::string_view word) {
     return -1;
 }
 
-DataTypeBase* adopt(Schema& schema, std::unique_ptr<DataTypeBase> created, std::string word, bool resolveNow) {
+DataTypeBase* adopt(Schema& schema, std::unique_ptr<DataTypeBase> created, std::string word,
+                    bool resolveNow) {
     created->vNameSet(std::move(word));
     DataTypeBase* raw = created.get();
     schema.dataTypes.push_back(std::move(created));
@@ -96,7 +110,8 @@ DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, const std::strin
     return pTypeCreateOnSchema(schema, text.substr(0, cut), text.substr(cut + 1), resolveNow);
 }
 
-DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, std::string word, std::string rest, bool resolveNow) {
+DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, std::string word, std::string rest,
+                                                bool resolveNow) {
     if (word.empty())
         return nullptr;
     if (const std::int32_t kind = simpleKind(word); kind >= 0)
@@ -126,8 +141,9 @@ DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, std::string word
     return adopt(schema, std::move(created), std::move(word), resolveNow);
 }
 
-DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, const std::string& word, ReadLineHelper& helper,
-                                                std::uint64_t position, std::istream& stream) {
+DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, const std::string& word,
+                                                ReadLineHelper& helper, std::uint64_t position,
+                                                std::istream& stream) {
     if (word.empty())
         return nullptr;
     if (const std::int32_t kind = simpleKind(word); kind >= 0)
@@ -157,12 +173,15 @@ DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, const std::strin
     return adopt(schema, std::move(created), word, false);
 }
 
-const ObjectBase* DataTypeBase::pInnermostGet() const { return this; }
+const ObjectBase* DataTypeBase::pInnermostGet() const {
+    return this;
+}
 
-bool DataTypeBase::boNamesGet(std::vector<std::string>&) const { return false; }
+bool DataTypeBase::boNamesGet(std::vector<std::string>&) const {
+    return false;
+}
 
-template <std::int32_t N>
-DataTypeWithSize<N>::DataTypeWithSize(std::string_view word) {
+template <std::int32_t N> DataTypeWithSize<N>::DataTypeWithSize(std::string_view word) {
     if (word.size() >= 9)
         width = numberFrom<std::uint64_t>(word.substr(7));
 }
@@ -272,23 +291,23 @@ DataTypeListInterface::~DataTypeListInterface() = default;
 std::uint32_t DataTypeListInterface::fixedCountGet() const {
     const AggregateBound lower = lowerBoundGet();
     const AggregateBound upper = upperBoundGet();
-    if (lower.state == AggregateBound::eNumber && upper.state == AggregateBound::eNumber && lower.count == upper.count)
+    if (lower.state == AggregateBound::eNumber && upper.state == AggregateBound::eNumber &&
+        lower.count == upper.count)
         return lower.count;
     return 0;
 }
 
-template <std::int32_t N>
-DataTypeListBase<N>::DataTypeListBase(std::string_view text, bool* unique) {
+template <std::int32_t N> DataTypeListBase<N>::DataTypeListBase(std::string_view text, bool* unique) {
     vInit(text, unique);
 }
 
 template <std::int32_t N>
-DataTypeListBase<N>::DataTypeListBase(ReadLineHelper& helper, std::uint64_t position, std::istream&, bool* unique) {
+DataTypeListBase<N>::DataTypeListBase(ReadLineHelper& helper, std::uint64_t position, std::istream&,
+                                      bool* unique) {
     vInit(tail(helper.line, position), unique);
 }
 
-template <std::int32_t N>
-void DataTypeListBase<N>::vUpdate(Schema& schema) {
+template <std::int32_t N> void DataTypeListBase<N>::vUpdate(Schema& schema) {
     static constexpr const char* functions[] = {"qel::ifc::def::schema::DataTypeListBase<9>::vUpdate",
                                                 "qel::ifc::def::schema::DataTypeListBase<10>::vUpdate",
                                                 "qel::ifc::def::schema::DataTypeListBase<11>::vUpdate"};
@@ -311,8 +330,7 @@ void DataTypeListBase<N>::vUpdate(Schema& schema) {
     QEL_SOFT_ASSERT(pElement, "Type not found", functions[N - 9]);
 }
 
-template <std::int32_t N>
-const ObjectBase* DataTypeListBase<N>::pInnermostGet() const {
+template <std::int32_t N> const ObjectBase* DataTypeListBase<N>::pInnermostGet() const {
     if (!pElement)
         return this;
     if (pElement->objectType != ObjectBase::eDataType)
@@ -320,23 +338,19 @@ const ObjectBase* DataTypeListBase<N>::pInnermostGet() const {
     return static_cast<const DataTypeBase*>(pElement)->pInnermostGet();
 }
 
-template <std::int32_t N>
-AggregateBound DataTypeListBase<N>::lowerBoundGet() const {
+template <std::int32_t N> AggregateBound DataTypeListBase<N>::lowerBoundGet() const {
     return lowerBound;
 }
 
-template <std::int32_t N>
-AggregateBound DataTypeListBase<N>::upperBoundGet() const {
+template <std::int32_t N> AggregateBound DataTypeListBase<N>::upperBoundGet() const {
     return upperBound;
 }
 
-template <std::int32_t N>
-const ObjectBase* DataTypeListBase<N>::pElementGet() const {
+template <std::int32_t N> const ObjectBase* DataTypeListBase<N>::pElementGet() const {
     return pElement;
 }
 
-template <std::int32_t N>
-void DataTypeListBase<N>::vInit(std::string_view text, bool* unique) {
+template <std::int32_t N> void DataTypeListBase<N>::vInit(std::string_view text, bool* unique) {
     auto readBound = [](std::string_view boundText, AggregateBound& bound) {
         if (!boundText.empty() && boundText.front() == '?') {
             bound.state = AggregateBound::eUnbounded;
@@ -363,14 +377,16 @@ void DataTypeListBase<N>::vInit(std::string_view text, bool* unique) {
     if (unique) {
         const std::size_t uniqueAt = text.find("UNIQUE ", start);
         const std::string_view element = text.substr(start);
-        const bool nested = element.starts_with("LIST ") || element.starts_with("ARRAY ") || element.starts_with("SET ");
+        const bool nested =
+            element.starts_with("LIST ") || element.starts_with("ARRAY ") || element.starts_with("SET ");
         if (uniqueAt != std::string_view::npos && !nested) {
             *unique = true;
             start = uniqueAt + 7;
         }
     }
     const std::size_t semicolon = text.find(';', start);
-    elementText.assign(text.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start));
+    elementText.assign(
+        text.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start));
 }
 
 template class DataTypeListBase<9>;

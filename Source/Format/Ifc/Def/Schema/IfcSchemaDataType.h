@@ -26,7 +26,8 @@ public:
     /// word is no type word (a defined type or entity name). `resolveNow` resolves a created type at once.
     static DataTypeBase* pTypeCreateOnSchema(Schema& schema, const std::string& text, bool resolveNow);
     /// Data type for `word` with the text after it in `rest`; null for an empty or unknown word.
-    static DataTypeBase* pTypeCreateOnSchema(Schema& schema, std::string word, std::string rest, bool resolveNow);
+    static DataTypeBase* pTypeCreateOnSchema(Schema& schema, std::string word, std::string rest,
+                                             bool resolveNow);
     /// Data type for `word` of a TYPE head line; item lists are read from `helper.line` at `position`,
     /// possibly from further lines of `stream`. Created types are resolved later by the schema.
     static DataTypeBase* pTypeCreateOnSchema(Schema& schema, const std::string& word, ReadLineHelper& helper,
@@ -43,8 +44,7 @@ public:
 
 /// A data type of kind N (0 REAL, 1 BOOLEAN, 2 INTEGER, 3 NUMBER, 4 STRING, 5 LOGICAL, 6 BINARY,
 /// 7 ENUMERATION, 8 SELECT, 9 ARRAY, 10 LIST, 11 SET).
-template <std::int32_t N>
-class IFCSCHEMAPSET_EXPORT DataType : public DataTypeBase {
+template <std::int32_t N> class IFCSCHEMAPSET_EXPORT DataType : public DataTypeBase {
 public:
     static constexpr std::int32_t kind = N;
     DataType() : DataTypeBase(N) {}
@@ -57,8 +57,7 @@ using DataTypeNumber = DataType<3>;
 using DataTypeLogical = DataType<5>;
 
 /// STRING and BINARY with their optional width in parentheses.
-template <std::int32_t N>
-class IFCSCHEMAPSET_EXPORT DataTypeWithSize : public DataType<N> {
+template <std::int32_t N> class IFCSCHEMAPSET_EXPORT DataTypeWithSize : public DataType<N> {
 public:
     /// Width read from a word such as STRING(255); 0 when the word is shorter or the number unreadable.
     explicit DataTypeWithSize(std::string_view word);
@@ -74,7 +73,8 @@ public:
     /// Width from `word`; fixed when "FIXED" occurs in `rest`.
     DataTypeString(std::string_view word, std::string_view rest);
     /// Width from `word`; fixed when "FIXED" occurs in `helper.line` at or after `position`.
-    DataTypeString(std::string_view word, const ReadLineHelper& helper, std::uint64_t position, std::istream& stream);
+    DataTypeString(std::string_view word, const ReadLineHelper& helper, std::uint64_t position,
+                   std::istream& stream);
 
     bool fixed = false;
 };

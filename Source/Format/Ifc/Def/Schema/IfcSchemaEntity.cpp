@@ -99,11 +99,13 @@ Entity::Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, s
             }
         }
         if (!lineDone && subtypeState == eInside) {
-            if (const std::size_t open = line.find('(', std::min(at, line.size())); open == std::string::npos) {
+            if (const std::size_t open = line.find('(', std::min(at, line.size()));
+                open == std::string::npos) {
                 lineDone = true;
             } else {
                 const std::size_t close = line.find(");", open + 1);
-                supertypeName.assign(line, open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+                supertypeName.assign(line, open + 1,
+                                     close == std::string::npos ? std::string::npos : close - open - 1);
                 subtypeState = eAfter;
                 at = close == std::string::npos ? line.size() : close + 2;
             }
@@ -125,9 +127,11 @@ Entity::Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, s
                     const std::size_t typeAt = colon + kColon.size();
                     const std::size_t nameAt = forAt + 5;
                     const std::size_t semicolon = line.find(';', nameAt);
-                    inverseAttributes.emplace_back(
-                        *this, nameBefore(line, at, colon), line.substr(typeAt, forAt > typeAt ? forAt - typeAt : 0),
-                        line.substr(nameAt, semicolon == std::string::npos ? std::string::npos : semicolon - nameAt));
+                    inverseAttributes.emplace_back(*this, nameBefore(line, at, colon),
+                                                   line.substr(typeAt, forAt > typeAt ? forAt - typeAt : 0),
+                                                   line.substr(nameAt, semicolon == std::string::npos
+                                                                           ? std::string::npos
+                                                                           : semicolon - nameAt));
                 }
             } else if (inverseState == eBefore && line.find("INVERSE") != std::string::npos) {
                 attributesClosed = true;
@@ -145,7 +149,8 @@ Entity::Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, s
                     uniqueState = eAfter;
                 } else {
                     const std::size_t begin = std::min(firstNonBlank(line, 0), colon);
-                    pUnique->vUniqueAdd(*this, line.substr(begin, colon - begin), helper, colon + kColon.size());
+                    pUnique->vUniqueAdd(*this, line.substr(begin, colon - begin), helper,
+                                        colon + kColon.size());
                 }
             }
 
@@ -174,7 +179,8 @@ Entity::Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, s
                     const std::size_t colon = line.find(kColon);
                     const std::size_t begin = std::min(firstNonBlank(line, 0), colon);
                     const std::string_view text = line;
-                    pDerive->vDeriveAdd(text.substr(begin, colon - begin), text.substr(colon + kColon.size()));
+                    pDerive->vDeriveAdd(text.substr(begin, colon - begin),
+                                        text.substr(colon + kColon.size()));
                 }
             }
 
@@ -210,7 +216,8 @@ const Entity* Entity::pChainTopGet() const {
 void Entity::vUpdate(Schema& schema) {
     if (!supertypeName.empty()) {
         ObjectBase* found = schema.pObjectFromName(supertypeName);
-        const Entity* supertype = found && found->objectType == eEntity ? dynamic_cast<const Entity*>(found) : nullptr;
+        const Entity* supertype =
+            found && found->objectType == eEntity ? dynamic_cast<const Entity*>(found) : nullptr;
         QEL_SOFT_ASSERT(supertype, "Entity not found", "qel::ifc::def::schema::Entity::vUpdate");
         // A link that closes a ring of supertypes is left out, so that every walk up the chain ends.
         // This entity has no supertype yet, so the link closes a ring exactly when the top of the
@@ -277,7 +284,8 @@ void Entity::vNumber(std::uint16_t& counter) {
     }
 }
 
-const Attribute* Entity::pAttributeFromNameUpper(std::string_view nameUpperText, bool searchSupertypes) const {
+const Attribute* Entity::pAttributeFromNameUpper(std::string_view nameUpperText,
+                                                 bool searchSupertypes) const {
     for (const Entity* entity = this; entity; entity = searchSupertypes ? entity->pSupertype : nullptr)
         for (const Attribute& attribute : entity->attributes)
             if (attribute.nameUpper == nameUpperText)
@@ -302,7 +310,8 @@ const AttributeInverse* Entity::pAttributeInverseFromNameUpper(std::string_view 
     return nullptr;
 }
 
-const AttributeInverse* Entity::pAttributeInverseFromName(std::string_view nameText, bool searchSupertypes) const {
+const AttributeInverse* Entity::pAttributeInverseFromName(std::string_view nameText,
+                                                          bool searchSupertypes) const {
     return pAttributeInverseFromNameUpper(qel::toUpper(nameText), searchSupertypes);
 }
 
@@ -316,8 +325,8 @@ const Entity* Entity::pCommonBaseGet(const Entity& a, const Entity& b) {
     for (const Entity* up = &b; up; up = up->pSupertype)
         chainB.push_back(up);
     const Entity* common = nullptr;
-    for (auto itA = chainA.rbegin(), itB = chainB.rbegin(); itA != chainA.rend() && itB != chainB.rend() && *itA == *itB;
-         ++itA, ++itB)
+    for (auto itA = chainA.rbegin(), itB = chainB.rbegin();
+         itA != chainA.rend() && itB != chainB.rend() && *itA == *itB; ++itA, ++itB)
         common = *itA;
     return common;
 }

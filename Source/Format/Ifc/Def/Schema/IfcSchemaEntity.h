@@ -47,7 +47,8 @@ public:
     /// The nearest explicit attribute whose name is exactly the key's (letter case counts), or null.
     const Attribute* pAttributeFromName(const AttributeName& key, bool searchSupertypes) const;
     /// The nearest inverse attribute whose upper-case name is `nameUpperText`, or null.
-    const AttributeInverse* pAttributeInverseFromNameUpper(std::string_view nameUpperText, bool searchSupertypes) const;
+    const AttributeInverse* pAttributeInverseFromNameUpper(std::string_view nameUpperText,
+                                                           bool searchSupertypes) const;
     /// The nearest inverse attribute whose name equals `nameText` ignoring letter case, or null.
     const AttributeInverse* pAttributeInverseFromName(std::string_view nameText, bool searchSupertypes) const;
     /// The deepest common supertype of both (which may be either of them); null when their roots differ.

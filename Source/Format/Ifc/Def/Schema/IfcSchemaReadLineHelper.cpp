@@ -6,8 +6,12 @@ namespace qel::ifc::def::schema {
 
 namespace {
 
-bool isListBlank(char c) { return c == ' ' || c == '\t' || c == ','; }
-bool endsListName(char c) { return c == ' ' || c == '\t' || c == ')' || c == ','; }
+bool isListBlank(char c) {
+    return c == ' ' || c == '\t' || c == ',';
+}
+bool endsListName(char c) {
+    return c == ' ' || c == '\t' || c == ')' || c == ',';
+}
 
 } // namespace
 
@@ -19,7 +23,8 @@ std::vector<std::string> ReadLineHelper::getNamesInList(std::uint64_t& position,
             throw qel::exception();
         position = 0;
     };
-    std::size_t open = position < line.size() ? line.find('(', static_cast<std::size_t>(position)) : std::string::npos;
+    std::size_t open =
+        position < line.size() ? line.find('(', static_cast<std::size_t>(position)) : std::string::npos;
     while (open == std::string::npos) {
         nextLine();
         open = line.find('(');
@@ -39,7 +44,8 @@ std::vector<std::string> ReadLineHelper::getNamesInList(std::uint64_t& position,
         std::size_t end = static_cast<std::size_t>(position);
         while (end < line.size() && !endsListName(line[end]))
             ++end;
-        names.emplace_back(line, static_cast<std::size_t>(position), end - static_cast<std::size_t>(position));
+        names.emplace_back(line, static_cast<std::size_t>(position),
+                           end - static_cast<std::size_t>(position));
         if (end >= line.size())
             nextLine();
         else

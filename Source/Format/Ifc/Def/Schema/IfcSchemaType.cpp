@@ -16,19 +16,22 @@ namespace qel::ifc::def::schema {
 Type::Type(Schema& schema, ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
     : ObjectBase(eType, helper, position + 4) {
     const std::string& line = helper.line;
-    const std::size_t equals = position < line.size() ? line.find('=', static_cast<std::size_t>(position)) : std::string::npos;
+    const std::size_t equals =
+        position < line.size() ? line.find('=', static_cast<std::size_t>(position)) : std::string::npos;
     if (equals != std::string::npos) {
         std::size_t begin = equals;
         while (begin < line.size() && (line[begin] == ' ' || line[begin] == '='))
             ++begin;
         const std::size_t semicolon = line.find(';', begin);
-        underlyingText.assign(line, begin, semicolon == std::string::npos ? std::string::npos : semicolon - begin);
+        underlyingText.assign(line, begin,
+                              semicolon == std::string::npos ? std::string::npos : semicolon - begin);
         underlyingWord = underlyingText.substr(0, underlyingText.find(' '));
         // The word ends at its space, else at the ";" that ends the text; a word running to the end
         // of the line leaves no position.
         const std::size_t wordEnd = begin + underlyingWord.size();
         const std::uint64_t after = wordEnd < line.size() ? wordEnd : ~std::uint64_t{0};
-        const DataTypeBase* created = DataTypeBase::pTypeCreateOnSchema(schema, underlyingWord, helper, after, stream);
+        const DataTypeBase* created =
+            DataTypeBase::pTypeCreateOnSchema(schema, underlyingWord, helper, after, stream);
         pUnderlying = created;
         pDataType = created;
     }
@@ -76,7 +79,8 @@ void Type::vUpdate(Schema& schema) {
         current = base;
     }
     const auto finish = [&schema](Type& type) {
-        QEL_SOFT_ASSERT(type.pUnderlying || type.boCycle_, "Not type found", "qel::ifc::def::schema::Type::vUpdate");
+        QEL_SOFT_ASSERT(type.pUnderlying || type.boCycle_, "Not type found",
+                        "qel::ifc::def::schema::Type::vUpdate");
         if (type.pWhere)
             type.pWhere->parseRules(schema);
     };

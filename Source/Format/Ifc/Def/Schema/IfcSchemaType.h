@@ -26,7 +26,8 @@ public:
 
     /// Links a named right-hand side to its defined type (resolving that first), then parses the
     /// domain rules. Reports "Not type found" when the right-hand side names nothing, and
-    /// "Type cycle: <name>" when defined types name each other in a ring (the link closing the ring stays null).
+    /// "Type cycle: <name>" when defined types name each other in a ring (the link closing the ring stays
+    /// null).
     void vUpdate(Schema& schema) override;
 
     std::string underlyingText;

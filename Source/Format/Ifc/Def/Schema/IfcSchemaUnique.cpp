@@ -7,7 +7,8 @@
 
 namespace qel::ifc::def::schema {
 
-void Unique::vUniqueAdd(const Entity&, std::string label, const ReadLineHelper& helper, std::uint64_t position) {
+void Unique::vUniqueAdd(const Entity&, std::string label, const ReadLineHelper& helper,
+                        std::uint64_t position) {
     rules.push_back(UniqueRule{std::move(label), sListFromStringCommaSep(helper.line, position)});
 }
 

@@ -21,7 +21,8 @@ struct IFCSCHEMAPSET_EXPORT UniqueRule {
 class IFCSCHEMAPSET_EXPORT Unique {
 public:
     /// Appends (label, the comma-separated names of `helper.line` from `position`).
-    void vUniqueAdd(const Entity& entity, std::string label, const ReadLineHelper& helper, std::uint64_t position);
+    void vUniqueAdd(const Entity& entity, std::string label, const ReadLineHelper& helper,
+                    std::uint64_t position);
 
     std::vector<UniqueRule> rules;
 };

@@ -16,10 +16,10 @@
 namespace {
 
 using namespace qel::ifc::def;
-using ifctest::pset::Xml;
-using ifctest::pset::Records;
-using ifctest::pset::errorsOf;
 using ifctest::pset::assertsOf;
+using ifctest::pset::errorsOf;
+using ifctest::pset::Records;
+using ifctest::pset::Xml;
 using pset::PropertyDef;
 using pset::PropertySetDef;
 

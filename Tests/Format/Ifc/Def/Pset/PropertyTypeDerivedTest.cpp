@@ -16,12 +16,12 @@
 namespace {
 
 using namespace qel::ifc::def;
-using ifctest::pset::Xml;
-using ifctest::pset::Records;
-using ifctest::pset::errorsOf;
 using ifctest::pset::assertsOf;
-using ifctest::pset::kindAs;
+using ifctest::pset::errorsOf;
 using ifctest::pset::exported;
+using ifctest::pset::kindAs;
+using ifctest::pset::Records;
+using ifctest::pset::Xml;
 using pset::PropertyType;
 
 std::vector<std::string> dataTypesOf(const std::vector<pset::TypePropertyValue>& values) {

@@ -18,13 +18,13 @@
 namespace {
 
 using namespace qel::ifc::def;
-using ifctest::pset::Xml;
-using ifctest::pset::Records;
-using ifctest::pset::errorsOf;
 using ifctest::pset::assertsOf;
-using ifctest::pset::kindOf;
-using ifctest::pset::kindAs;
+using ifctest::pset::errorsOf;
 using ifctest::pset::exported;
+using ifctest::pset::kindAs;
+using ifctest::pset::kindOf;
+using ifctest::pset::Records;
+using ifctest::pset::Xml;
 using pset::PropertyType;
 
 const std::string fn = "qel::ifc::def::pset::";

@@ -16,9 +16,9 @@
 namespace {
 
 using namespace qel::ifc::def;
-using ifctest::pset::Xml;
-using ifctest::pset::Records;
 using ifctest::pset::errorsOf;
+using ifctest::pset::Records;
+using ifctest::pset::Xml;
 using pset::PropertySetDef;
 
 class PsetBadInput : public ::testing::Test {

@@ -100,7 +100,9 @@ struct FileFacts {
         }
     }
 
-    const std::vector<std::string>& block(int kind, const std::string& name) const { return blocks[kind].at(name); }
+    const std::vector<std::string>& block(int kind, const std::string& name) const {
+        return blocks[kind].at(name);
+    }
 
     // The parenthesised item list of a TYPE, joined over its lines.
     Names typeItems(const std::string& name) const {
@@ -177,7 +179,8 @@ TEST_P(SchemaCorpus, NameAndEveryDeclarationIsFound) {
     EXPECT_EQ(schema().schemaName, GetParam());
     EXPECT_EQ(schema().schemaName, facts().schemaName);
 
-    const ObjectBase::Type kinds[] = {ObjectBase::eType, ObjectBase::eEntity, ObjectBase::eFunction, ObjectBase::eRule};
+    const ObjectBase::Type kinds[] = {ObjectBase::eType, ObjectBase::eEntity, ObjectBase::eFunction,
+                                      ObjectBase::eRule};
     std::size_t declared[4] = {};
     for (const auto& entry : schema().objects)
         for (int kind = 0; kind < 4; ++kind)
@@ -256,7 +259,8 @@ TEST_P(SchemaCorpus, EnumerationSelectAndAggregate) {
         ASSERT_TRUE(type->pDataType->boNamesGet(items));
         EXPECT_EQ(items, facts().typeItems(name));
     }
-    const auto* actor = dynamic_cast<const DataTypeSelect*>(ifctest::objectAs<Type>(schema(), "IfcActorSelect")->pDataType);
+    const auto* actor =
+        dynamic_cast<const DataTypeSelect*>(ifctest::objectAs<Type>(schema(), "IfcActorSelect")->pDataType);
     ASSERT_TRUE(actor);
     EXPECT_EQ(actor->items.size(), actor->itemNames.size());
     EXPECT_TRUE(actor->entitiesOnly);
@@ -336,7 +340,8 @@ TEST_P(SchemaCorpus, DeriveRedeclarationsLink) {
             ++redeclarations;
             ASSERT_TRUE(value.attribute) << e->name << " " << value.name;
             EXPECT_EQ(value.attribute->name, value.name.substr(value.name.rfind('.') + 1));
-            EXPECT_EQ(e->pSupertype->pAttributeFromName(AttributeName(*value.attribute), true), value.attribute);
+            EXPECT_EQ(e->pSupertype->pAttributeFromName(AttributeName(*value.attribute), true),
+                      value.attribute);
         }
     }
     EXPECT_EQ(redeclarations, written);
@@ -365,7 +370,9 @@ TEST_P(SchemaCorpus, UniqueRulesAsWritten) {
 INSTANTIATE_TEST_SUITE_P(Express, SchemaCorpus,
                          ::testing::Values("IFC2X3", "IFC4", "IFC4X1", "IFC4X2", "IFC4X3_TC1", "IFC4X3_ADD1",
                                            "IFC4X3_ADD2"),
-                         [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param);
+                         });
 
 TEST(SchemaCorpusCut, TruncatedAndFailingStreamsFinish) {
     IFC_REQUIRE_CORPUS();

@@ -52,7 +52,9 @@ TEST(SchemaEntity, ReaderStates) {
     };
     const Case cases[] = {
         {"empty", "IfcEmpty", "ENTITY IfcEmpty;\nEND_ENTITY;\n", false, {}, "", ""},
-        {"root", "IfcRoot", R"(ENTITY IfcRoot
+        {"root",
+         "IfcRoot",
+         R"(ENTITY IfcRoot
  ABSTRACT SUPERTYPE OF (ONEOF
 	(IfcObjectDefinition
 	,IfcPropertyDefinition
@@ -60,27 +62,85 @@ TEST(SchemaEntity, ReaderStates) {
 	GlobalId : IfcGloballyUniqueId;
 	Name : OPTIONAL IfcLabel;
 END_ENTITY;
-)", true, {"IfcObjectDefinition", "IfcPropertyDefinition", "IfcRelationship"}, "", "GlobalId=IfcGloballyUniqueId|Name?=IfcLabel|"},
-        {"abstract only on the first line", "IfcX", "ENTITY IfcX\n SUBTYPE OF (IfcRoot);\n ABSTRACT\nEND_ENTITY;\n", false, {},
-         "IfcRoot", ""},
-        {"one-line clauses", "IfcX", "ENTITY IfcX\n ABSTRACT SUPERTYPE OF (ONEOF(IfcA, IfcB))\n SUBTYPE OF (IfcRoot);\nEND_ENTITY;\n",
-         true, {"IfcA", "IfcB"}, "IfcRoot", ""},
-        {"both clauses on one line", "IfcX", "ENTITY IfcX\n SUPERTYPE OF (ONEOF(IfcA)) SUBTYPE OF (IfcRoot);\n\tA : REAL;\nEND_ENTITY;\n",
-         false, {"IfcA"}, "IfcRoot", "A=REAL|"},
+)",
+         true,
+         {"IfcObjectDefinition", "IfcPropertyDefinition", "IfcRelationship"},
+         "",
+         "GlobalId=IfcGloballyUniqueId|Name?=IfcLabel|"},
+        {"abstract only on the first line",
+         "IfcX",
+         "ENTITY IfcX\n SUBTYPE OF (IfcRoot);\n ABSTRACT\nEND_ENTITY;\n",
+         false,
+         {},
+         "IfcRoot",
+         ""},
+        {"one-line clauses",
+         "IfcX",
+         "ENTITY IfcX\n ABSTRACT SUPERTYPE OF (ONEOF(IfcA, IfcB))\n SUBTYPE OF (IfcRoot);\nEND_ENTITY;\n",
+         true,
+         {"IfcA", "IfcB"},
+         "IfcRoot",
+         ""},
+        {"both clauses on one line",
+         "IfcX",
+         "ENTITY IfcX\n SUPERTYPE OF (ONEOF(IfcA)) SUBTYPE OF (IfcRoot);\n\tA : REAL;\nEND_ENTITY;\n",
+         false,
+         {"IfcA"},
+         "IfcRoot",
+         "A=REAL|"},
         // The clause keywords are looked for in the whole line, also before the end of ABSTRACT.
-        {"clauses before ABSTRACT", "IfcX", "ENTITY IfcX\n SUPERTYPE OF (ONEOF(IfcA)) SUBTYPE OF (IfcRoot); ABSTRACT\nEND_ENTITY;\n",
-         true, {"IfcA"}, "IfcRoot", ""},
-        {"supertype without ONEOF is not read", "IfcX", "ENTITY IfcX\n SUPERTYPE OF (IfcA)\n SUBTYPE OF (IfcRoot);\nEND_ENTITY;\n",
-         false, {}, "IfcRoot", ""},
-        {"several supertypes stay one text", "IfcX", "ENTITY IfcX\n SUBTYPE OF (IfcA, IfcB);\nEND_ENTITY;\n", false, {}, "IfcA, IfcB", ""},
-        {"subtype list on the next line", "IfcX", "ENTITY IfcX\n SUBTYPE OF \n (IfcRoot);\nEND_ENTITY;\n", false, {}, "IfcRoot", ""},
-        {"UNIQUE in an attribute type", "IfcX", "ENTITY IfcX;\n\tPoints : LIST [3:?] OF UNIQUE IfcCartesianPoint;\n\tNext : REAL;\nEND_ENTITY;\n",
-         false, {}, "", "Points=LIST [3:?] OF UNIQUE IfcCartesianPoint|Next=REAL|"},
-        {"END_ENTITY on an attribute line does not end", "IfcX", "ENTITY IfcX;\n\tA : REAL; END_ENTITY;\n\tB : REAL;\nEND_ENTITY;\n",
-         false, {}, "", "A=REAL|B=REAL|"},
-        {"name trimmed, OPTIONAL anywhere", "IfcX", "ENTITY IfcX;\n\t  Spaced   : OPTIONAL\tIfcLabel;\n\tNoSemicolon : REAL\nEND_ENTITY;\n",
-         false, {}, "", "Spaced?=IfcLabel|NoSemicolon=REAL|"},
-        {"inverse section", "IfcObject", R"(ENTITY IfcObject;
+        {"clauses before ABSTRACT",
+         "IfcX",
+         "ENTITY IfcX\n SUPERTYPE OF (ONEOF(IfcA)) SUBTYPE OF (IfcRoot); ABSTRACT\nEND_ENTITY;\n",
+         true,
+         {"IfcA"},
+         "IfcRoot",
+         ""},
+        {"supertype without ONEOF is not read",
+         "IfcX",
+         "ENTITY IfcX\n SUPERTYPE OF (IfcA)\n SUBTYPE OF (IfcRoot);\nEND_ENTITY;\n",
+         false,
+         {},
+         "IfcRoot",
+         ""},
+        {"several supertypes stay one text",
+         "IfcX",
+         "ENTITY IfcX\n SUBTYPE OF (IfcA, IfcB);\nEND_ENTITY;\n",
+         false,
+         {},
+         "IfcA, IfcB",
+         ""},
+        {"subtype list on the next line",
+         "IfcX",
+         "ENTITY IfcX\n SUBTYPE OF \n (IfcRoot);\nEND_ENTITY;\n",
+         false,
+         {},
+         "IfcRoot",
+         ""},
+        {"UNIQUE in an attribute type",
+         "IfcX",
+         "ENTITY IfcX;\n\tPoints : LIST [3:?] OF UNIQUE IfcCartesianPoint;\n\tNext : REAL;\nEND_ENTITY;\n",
+         false,
+         {},
+         "",
+         "Points=LIST [3:?] OF UNIQUE IfcCartesianPoint|Next=REAL|"},
+        {"END_ENTITY on an attribute line does not end",
+         "IfcX",
+         "ENTITY IfcX;\n\tA : REAL; END_ENTITY;\n\tB : REAL;\nEND_ENTITY;\n",
+         false,
+         {},
+         "",
+         "A=REAL|B=REAL|"},
+        {"name trimmed, OPTIONAL anywhere",
+         "IfcX",
+         "ENTITY IfcX;\n\t  Spaced   : OPTIONAL\tIfcLabel;\n\tNoSemicolon : REAL\nEND_ENTITY;\n",
+         false,
+         {},
+         "",
+         "Spaced?=IfcLabel|NoSemicolon=REAL|"},
+        {"inverse section",
+         "IfcObject",
+         R"(ENTITY IfcObject;
 	Kind : REAL;
  INVERSE
 	IsDefinedBy : SET [0:?] OF IfcRelDefinesByProperties FOR RelatedObjects;
@@ -89,11 +149,33 @@ END_ENTITY;
  WHERE
 	Late : SET OF IfcY FOR Z;
 END_ENTITY;
-)", false, {}, "", "Kind=REAL|inv IsDefinedBy=SET [0:?] OF IfcRelDefinesByProperties FOR RelatedObjects|"
-           "inv Declares=SET [0:1] OF IfcRelAggregates FOR RelatingObject|"},
-        {"no attributes after DERIVE", "IfcX", "ENTITY IfcX;\n DERIVE\n\tD : REAL := 1.;\n\tLate : REAL;\nEND_ENTITY;\n", false, {}, "", ""},
-        {"no attributes after UNIQUE", "IfcX", "ENTITY IfcX;\n UNIQUE\n\tUR1 : A;\n\tLate : REAL;\nEND_ENTITY;\n", false, {}, "", ""},
-        {"no block end: the stream ends it", "IfcX", "ENTITY IfcX;\n\tA : REAL;\n\n", false, {}, "", "A=REAL|"},
+)",
+         false,
+         {},
+         "",
+         "Kind=REAL|inv IsDefinedBy=SET [0:?] OF IfcRelDefinesByProperties FOR RelatedObjects|"
+         "inv Declares=SET [0:1] OF IfcRelAggregates FOR RelatingObject|"},
+        {"no attributes after DERIVE",
+         "IfcX",
+         "ENTITY IfcX;\n DERIVE\n\tD : REAL := 1.;\n\tLate : REAL;\nEND_ENTITY;\n",
+         false,
+         {},
+         "",
+         ""},
+        {"no attributes after UNIQUE",
+         "IfcX",
+         "ENTITY IfcX;\n UNIQUE\n\tUR1 : A;\n\tLate : REAL;\nEND_ENTITY;\n",
+         false,
+         {},
+         "",
+         ""},
+        {"no block end: the stream ends it",
+         "IfcX",
+         "ENTITY IfcX;\n\tA : REAL;\n\n",
+         false,
+         {},
+         "",
+         "A=REAL|"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +211,8 @@ END_ENTITY;
 ENTITY IfcNamedUnit;
 	Dimensions : REAL;
 END_ENTITY;
-)", "IfcSiUnit");
+)",
+                                 "IfcSiUnit");
     ASSERT_TRUE(read.entity);
     ASSERT_TRUE(read.entity->pDerive);
     const auto& values = read.entity->pDerive->values;
@@ -138,7 +221,8 @@ END_ENTITY;
     EXPECT_EQ(values[0].expressionText, "IfcDimensionalExponents := IfcDimensionsForSiUnit (SELF.Name);");
     EXPECT_EQ(values[0].attribute, nullptr);
     EXPECT_EQ(values[1].name, "SELF\\IfcNamedUnit.Dimensions");
-    EXPECT_EQ(values[1].expressionText, "IfcDimensionalExponents :=\t\tIfcDimensionsForSiUnit\t\t(SELF.Name);");
+    EXPECT_EQ(values[1].expressionText,
+              "IfcDimensionalExponents :=\t\tIfcDimensionsForSiUnit\t\t(SELF.Name);");
     const auto* named = ifctest::objectAs<Entity>(*read.schema, "IfcNamedUnit");
     ASSERT_TRUE(named);
     EXPECT_EQ(values[1].attribute, &named->attributes.at(0));
@@ -175,10 +259,11 @@ TEST(SchemaEntity, DeriveRedeclarationsLinkOrReport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         qel::assert::ScopedAssertCapture capture;
-        const auto schema = ifctest::loadSchema(std::string("SCHEMA S;\nENTITY IfcTop;\n\tDimensions : REAL;\nEND_ENTITY;\n"
-                                                            "ENTITY IfcMid\n SUBTYPE OF (IfcTop);\nEND_ENTITY;\n"
-                                                            "ENTITY IfcLeaf\n SUBTYPE OF (IfcMid);\n\tOwn : REAL;\n DERIVE\n") +
-                                                c.derive + "\nEND_ENTITY;\n");
+        const auto schema = ifctest::loadSchema(
+            std::string("SCHEMA S;\nENTITY IfcTop;\n\tDimensions : REAL;\nEND_ENTITY;\n"
+                        "ENTITY IfcMid\n SUBTYPE OF (IfcTop);\nEND_ENTITY;\n"
+                        "ENTITY IfcLeaf\n SUBTYPE OF (IfcMid);\n\tOwn : REAL;\n DERIVE\n") +
+            c.derive + "\nEND_ENTITY;\n");
         const auto* leaf = ifctest::objectAs<Entity>(*schema, "IfcLeaf");
         ASSERT_TRUE(leaf && leaf->pDerive);
         const Attribute* linked = leaf->pDerive->values.at(0).attribute;
@@ -204,8 +289,9 @@ TEST(SchemaEntity, DeriveEntryWithoutSemicolonEndsWithTheStream) {
 }
 
 TEST(SchemaEntity, FailedStreamInsideTheBlockThrows) {
-    const std::string text = "SCHEMA S;\nENTITY IfcX\n SUPERTYPE OF (ONEOF\n\t(IfcA\n\t,IfcB));\n\tA : REAL;\n DERIVE\n"
-                             "\tD : REAL :=\n\t1.;\n WHERE\n\tWR1 : A > 0;\nEND_ENTITY;\nEND_SCHEMA;\n";
+    const std::string text =
+        "SCHEMA S;\nENTITY IfcX\n SUPERTYPE OF (ONEOF\n\t(IfcA\n\t,IfcB));\n\tA : REAL;\n DERIVE\n"
+        "\tD : REAL :=\n\t1.;\n WHERE\n\tWR1 : A > 0;\nEND_ENTITY;\nEND_SCHEMA;\n";
     for (const char* at : {"IfcA", "IfcB", "A : REAL", "D : REAL", "1.;", "WR1", "END_ENTITY"}) {
         SCOPED_TRACE(at);
         ifctest::FailingBuffer buffer(text, text.find(at) + 2);
@@ -221,5 +307,6 @@ TEST(SchemaEntity, LongDeriveEntryWithoutSemicolonStaysLinear) {
     const Read read = readEntity(block, "IfcX", "");
     ASSERT_TRUE(read.entity && read.entity->pDerive);
     ASSERT_EQ(read.entity->pDerive->values.size(), 1u);
-    EXPECT_EQ(read.entity->pDerive->values[0].expressionText.size(), std::string("REAL :=").size() + 100000 * 4);
+    EXPECT_EQ(read.entity->pDerive->values[0].expressionText.size(),
+              std::string("REAL :=").size() + 100000 * 4);
 }

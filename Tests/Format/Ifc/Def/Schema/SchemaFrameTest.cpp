@@ -150,7 +150,8 @@ TEST(SchemaFrame, KeywordsAreSubstringsTestedInFixedOrder) {
         ASSERT_TRUE(schema);
         EXPECT_EQ(upperNames(*schema), c.index);
     }
-    const auto twice = ifctest::loadSchema("SCHEMA S;\nENTITY IfcA;\nEND_ENTITY;\nTYPE IFCA = REAL;\nEND_TYPE;\n");
+    const auto twice =
+        ifctest::loadSchema("SCHEMA S;\nENTITY IfcA;\nEND_ENTITY;\nTYPE IFCA = REAL;\nEND_TYPE;\n");
     EXPECT_EQ(twice->objects.size(), 2u);
 }
 
@@ -257,10 +258,11 @@ TEST(SchemaFrame, StepStreamReadSkipsCommentBlocks) {
         SCOPED_TRACE(c.text);
         std::istringstream stream(c.text);
         int calls = 0;
-        std::unique_ptr<Schema> schema(pStepStreamRead(stream, [&](std::istream& in, const std::string& line, std::uint64_t at) {
-            ++calls;
-            return new Schema(in, line, at);
-        }));
+        std::unique_ptr<Schema> schema(
+            pStepStreamRead(stream, [&](std::istream& in, const std::string& line, std::uint64_t at) {
+                ++calls;
+                return new Schema(in, line, at);
+            }));
         EXPECT_EQ(calls, c.calls);
         if (c.name) {
             ASSERT_TRUE(schema);
@@ -304,8 +306,9 @@ TEST(SchemaFrame, TruncatedTextLoadsOrThrowsAtEveryCut) {
 
 TEST(SchemaFrame, RandomBytesNeverCrash) {
     std::mt19937 random(20261218);
-    const std::string alphabet = "SCHEMA TYPE ENTITY FUNCTION RULE END_ SUPERTYPE OF (ONEOF SUBTYPE OF ( ) ; : , = "
-                                 "INVERSE FOR DERIVE UNIQUE WHERE LIST [1:?] SET ARRAY SELECT ENUMERATION STRING(\n\r\t";
+    const std::string alphabet =
+        "SCHEMA TYPE ENTITY FUNCTION RULE END_ SUPERTYPE OF (ONEOF SUBTYPE OF ( ) ; : , = "
+        "INVERSE FOR DERIVE UNIQUE WHERE LIST [1:?] SET ARRAY SELECT ENUMERATION STRING(\n\r\t";
     for (int round = 0; round < 300; ++round) {
         std::string text = "SCHEMA R;\n";
         const int pieces = 20 + static_cast<int>(random() % 200);
@@ -341,18 +344,35 @@ TEST(SchemaFrame, FunctionAndRuleBodies) {
         const char* lastLine;
     };
     const Case cases[] = {
-        {"empty line skipped, closing line kept", false, "FUNCTION IfcDotProduct",
-         "\t(Arg1, Arg2 : IfcDirection)\n\t: REAL;\n\n\tLOCAL\n\tEND_LOCAL;\n\tRETURN (0.);\nEND_FUNCTION;\nnext\n",
-         "IfcDotProduct", {"\t(Arg1, Arg2 : IfcDirection)", "\t: REAL;", "\tLOCAL", "\tEND_LOCAL;", "\tRETURN (0.);"},
+        {"empty line skipped, closing line kept",
+         false,
+         "FUNCTION IfcDotProduct",
+         "\t(Arg1, Arg2 : IfcDirection)\n\t: REAL;\n\n\tLOCAL\n\tEND_LOCAL;\n\tRETURN "
+         "(0.);\nEND_FUNCTION;\nnext\n",
+         "IfcDotProduct",
+         {"\t(Arg1, Arg2 : IfcDirection)", "\t: REAL;", "\tLOCAL", "\tEND_LOCAL;", "\tRETURN (0.);"},
          "END_FUNCTION;"},
-        {"other END_ words do not end a function", false, "FUNCTION F : BOOLEAN;",
-         "IF X THEN\nEND_IF;\nREPEAT i := 1 TO 2;\nEND_REPEAT;\n  \nEND_FUNCTION;\n", "F",
-         {"IF X THEN", "END_IF;", "REPEAT i := 1 TO 2;", "END_REPEAT;", "  "}, "END_FUNCTION;"},
+        {"other END_ words do not end a function",
+         false,
+         "FUNCTION F : BOOLEAN;",
+         "IF X THEN\nEND_IF;\nREPEAT i := 1 TO 2;\nEND_REPEAT;\n  \nEND_FUNCTION;\n",
+         "F",
+         {"IF X THEN", "END_IF;", "REPEAT i := 1 TO 2;", "END_REPEAT;", "  "},
+         "END_FUNCTION;"},
         {"end of stream keeps every line", false, "FUNCTION G", "a\nb", "G", {"a", "b"}, "b"},
-        {"FOR list stays in the lines", true, "RULE IfcSingleProjectInstance FOR",
-         "\t(IfcProject);\nWHERE\n\tWR1 : SIZEOF(IfcProject) <= 1;\nEND_RULE;\n", "IfcSingleProjectInstance",
-         {"\t(IfcProject);", "WHERE", "\tWR1 : SIZEOF(IfcProject) <= 1;"}, "END_RULE;"},
-        {"END_RULE inside a remark ends a rule", true, "RULE R FOR", "(* no END_RULE here *)\nX;\nEND_RULE;\n", "R", {},
+        {"FOR list stays in the lines",
+         true,
+         "RULE IfcSingleProjectInstance FOR",
+         "\t(IfcProject);\nWHERE\n\tWR1 : SIZEOF(IfcProject) <= 1;\nEND_RULE;\n",
+         "IfcSingleProjectInstance",
+         {"\t(IfcProject);", "WHERE", "\tWR1 : SIZEOF(IfcProject) <= 1;"},
+         "END_RULE;"},
+        {"END_RULE inside a remark ends a rule",
+         true,
+         "RULE R FOR",
+         "(* no END_RULE here *)\nX;\nEND_RULE;\n",
+         "R",
+         {},
          "(* no END_RULE here *)"},
     };
     const auto schema = ifctest::loadSchema("SCHEMA EMPTY;\n");
@@ -368,7 +388,8 @@ TEST(SchemaFrame, FunctionAndRuleBodies) {
             object = std::make_unique<Function>(*schema, helper, helper.line.find("FUNCTION"), stream);
         EXPECT_EQ(object->name, c.objectName);
         EXPECT_EQ(object->objectType, c.isRule ? ObjectBase::eRule : ObjectBase::eFunction);
-        const Names& lines = c.isRule ? static_cast<Rule&>(*object).lines : static_cast<Function&>(*object).lines;
+        const Names& lines =
+            c.isRule ? static_cast<Rule&>(*object).lines : static_cast<Function&>(*object).lines;
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(helper.line, c.lastLine);
     }

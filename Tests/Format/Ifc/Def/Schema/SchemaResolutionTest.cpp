@@ -168,7 +168,8 @@ TEST_F(Kernel, TypeChainsOfAttributes) {
 TEST_F(Kernel, AttributeLookups) {
     const Entity& wall = entity("IfcWall");
     const Entity& element = entity("IfcElement");
-    EXPECT_EQ(wall.pAttributeFromNameUpper("NAME", true), &wall.attributes[0]) << "the nearest declaration wins";
+    EXPECT_EQ(wall.pAttributeFromNameUpper("NAME", true), &wall.attributes[0])
+        << "the nearest declaration wins";
     EXPECT_EQ(element.pAttributeFromNameUpper("NAME", true), &entity("IfcRoot").attributes[1]);
     EXPECT_EQ(element.pAttributeFromNameUpper("NAME", false), nullptr);
     EXPECT_EQ(wall.pAttributeFromNameUpper("TAG", true), &element.attributes[0]);
@@ -179,7 +180,8 @@ TEST_F(Kernel, AttributeLookups) {
 
     EXPECT_EQ(wall.pAttributeInverseFromName("isdefinedby", true), &entity("IfcObject").inverseAttributes[0]);
     EXPECT_EQ(wall.pAttributeInverseFromName("isdefinedby", false), nullptr);
-    EXPECT_EQ(wall.pAttributeInverseFromNameUpper("ISDEFINEDBY", true), &entity("IfcObject").inverseAttributes[0]);
+    EXPECT_EQ(wall.pAttributeInverseFromNameUpper("ISDEFINEDBY", true),
+              &entity("IfcObject").inverseAttributes[0]);
 
     EXPECT_EQ(schema->pAttributeGet("ifcwall", "name"), &wall.attributes[0]);
     EXPECT_EQ(schema->pAttributeGet("IfcWall", "GlobalId"), nullptr) << "inherited attributes are not found";
@@ -232,7 +234,8 @@ TEST_F(Kernel, NumberingMatchesTheSubtypeLists) {
         EXPECT_TRUE(up.firstNumber <= wall.firstNumber && wall.firstNumber <= up.lastNumber) << name;
     }
     const Entity& space = entity("IfcSpace");
-    EXPECT_FALSE(entity("IfcElement").firstNumber <= space.firstNumber && space.firstNumber <= entity("IfcElement").lastNumber);
+    EXPECT_FALSE(entity("IfcElement").firstNumber <= space.firstNumber &&
+                 space.firstNumber <= entity("IfcElement").lastNumber);
 }
 
 TEST_F(Kernel, SelectsResolveAndTestCompatibility) {
@@ -247,11 +250,11 @@ TEST_F(Kernel, SelectsResolveAndTestCompatibility) {
         bool compatible;
     };
     const Case cases[] = {
-        {"IfcElementSelect", "IfcWall", true},   {"IfcElementSelect", "IfcElement", true},
-        {"IfcElementSelect", "IfcSpace", true},  {"IfcElementSelect", "IfcObject", false},
-        {"IfcNestedSelect", "IfcWall", true},    {"IfcNestedSelect", "IfcLabel", true},
+        {"IfcElementSelect", "IfcWall", true},    {"IfcElementSelect", "IfcElement", true},
+        {"IfcElementSelect", "IfcSpace", true},   {"IfcElementSelect", "IfcObject", false},
+        {"IfcNestedSelect", "IfcWall", true},     {"IfcNestedSelect", "IfcLabel", true},
         {"IfcNestedSelect", "IfcElement", false}, {"IfcWallSelect", "IfcWallSelect", false},
-        {"IfcBadSelect", "IfcWall", false},      {"IfcNestedSelect", "IfcLengthMeasure", false},
+        {"IfcBadSelect", "IfcWall", false},       {"IfcNestedSelect", "IfcLengthMeasure", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.select) + " " + c.object);
@@ -269,7 +272,8 @@ TEST(SchemaResolution, RingsInTheEntityGraphAreBrokenOnce) {
     const std::string subtypeCycle = "Subtype cycle @ qel::ifc::def::schema::Schema::Schema";
     const Case cases[] = {
         {"supertypes name each other",
-         "ENTITY IfcA\n SUBTYPE OF (IfcB);\n\tX : REAL;\nEND_ENTITY;\nENTITY IfcB\n SUBTYPE OF (IfcA);\nEND_ENTITY;\n",
+         "ENTITY IfcA\n SUBTYPE OF (IfcB);\n\tX : REAL;\nEND_ENTITY;\nENTITY IfcB\n SUBTYPE OF "
+         "(IfcA);\nEND_ENTITY;\n",
          {supertypeCycle}},
         {"own supertype", "ENTITY IfcA\n SUBTYPE OF (IfcA);\nEND_ENTITY;\n", {supertypeCycle}},
         {"ring of three with lists",
@@ -278,11 +282,13 @@ TEST(SchemaResolution, RingsInTheEntityGraphAreBrokenOnce) {
          "ENTITY IfcC\n SUPERTYPE OF (ONEOF(IfcA))\n SUBTYPE OF (IfcB);\nEND_ENTITY;\n",
          {supertypeCycle, subtypeCycle}},
         {"lists name each other",
-         "ENTITY IfcA\n SUPERTYPE OF (ONEOF(IfcB));\nEND_ENTITY;\nENTITY IfcB\n SUPERTYPE OF (ONEOF(IfcA));\nEND_ENTITY;\n",
+         "ENTITY IfcA\n SUPERTYPE OF (ONEOF(IfcB));\nEND_ENTITY;\nENTITY IfcB\n SUPERTYPE OF "
+         "(ONEOF(IfcA));\nEND_ENTITY;\n",
          {subtypeCycle}},
         {"own list", "ENTITY IfcA\n SUPERTYPE OF (ONEOF(IfcA));\nEND_ENTITY;\n", {subtypeCycle}},
         {"shared subtype is no ring",
-         "ENTITY IfcA\n SUPERTYPE OF (ONEOF(IfcB, IfcC));\nEND_ENTITY;\nENTITY IfcB\n SUPERTYPE OF (ONEOF(IfcC));\nEND_ENTITY;\n"
+         "ENTITY IfcA\n SUPERTYPE OF (ONEOF(IfcB, IfcC));\nEND_ENTITY;\nENTITY IfcB\n SUPERTYPE OF "
+         "(ONEOF(IfcC));\nEND_ENTITY;\n"
          "ENTITY IfcC;\nEND_ENTITY;\n",
          {}},
     };
@@ -301,7 +307,8 @@ TEST(SchemaResolution, RingsInTheEntityGraphAreBrokenOnce) {
             if (record.message.find("cycle") == std::string::npos || colon == std::string::npos)
                 continue;
             reports.push_back(record.message.substr(0, colon) + " @ " + record.function);
-            const std::string named = record.message.substr(colon + 2, record.message.find(' ', colon + 2) - colon - 2);
+            const std::string named =
+                record.message.substr(colon + 2, record.message.find(' ', colon + 2) - colon - 2);
             EXPECT_TRUE(ifctest::objectAs<Entity>(*schema, named)) << record.message;
         }
         EXPECT_EQ(reports, c.reports);
@@ -310,7 +317,8 @@ TEST(SchemaResolution, RingsInTheEntityGraphAreBrokenOnce) {
         for (const auto& entry : schema->objects)
             if (const auto* e = dynamic_cast<const Entity*>(entry.second.get()))
                 entities.push_back(e);
-        const auto* s1 = dynamic_cast<const DataTypeSelect*>(ifctest::objectAs<Type>(*schema, "IfcS1")->pDataType);
+        const auto* s1 =
+            dynamic_cast<const DataTypeSelect*>(ifctest::objectAs<Type>(*schema, "IfcS1")->pDataType);
         ASSERT_TRUE(s1);
         for (const Entity* a : entities) {
             std::size_t steps = 0;

@@ -19,7 +19,9 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-std::unique_ptr<Schema> emptySchema() { return ifctest::loadSchema("SCHEMA EMPTY;\nEND_SCHEMA;\n"); }
+std::unique_ptr<Schema> emptySchema() {
+    return ifctest::loadSchema("SCHEMA EMPTY;\nEND_SCHEMA;\n");
+}
 
 std::vector<std::string> messages(const qel::assert::ScopedAssertCapture& capture) {
     std::vector<std::string> all;
@@ -38,10 +40,20 @@ TEST(SchemaDataType, BuiltinWordsAreSharedOthersCreatedAnew) {
         bool shared;
     };
     const Case cases[] = {
-        {"REAL", 0, true},         {"BOOLEAN", 1, true},        {"INTEGER", 2, true},    {"NUMBER", 3, true},
-        {"STRING", 4, true},       {"LOGICAL", 5, true},        {"BINARY", 6, true},     {"STRING(255)", 4, false},
-        {"BINARY(32)", 6, false},  {"ENUMERATION", 7, false},   {"SELECT", 8, false},    {"ARRAY [1:2] OF REAL", 9, false},
-        {"LIST [1:?] OF REAL", 10, false}, {"SET [0:?] OF REAL", 11, false},
+        {"REAL", 0, true},
+        {"BOOLEAN", 1, true},
+        {"INTEGER", 2, true},
+        {"NUMBER", 3, true},
+        {"STRING", 4, true},
+        {"LOGICAL", 5, true},
+        {"BINARY", 6, true},
+        {"STRING(255)", 4, false},
+        {"BINARY(32)", 6, false},
+        {"ENUMERATION", 7, false},
+        {"SELECT", 8, false},
+        {"ARRAY [1:2] OF REAL", 9, false},
+        {"LIST [1:?] OF REAL", 10, false},
+        {"SET [0:?] OF REAL", 11, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -68,19 +80,27 @@ TEST(SchemaDataType, StringAndBinaryWidth) {
         bool fixed;
     };
     const Case cases[] = {
-        {"STRING(255)", 255, false}, {"STRING(9)", 9, false},     {"STRING(abc)", 0, false},
-        {"STRING(12) FIXED", 12, true}, {"STRING(22) FIXED;", 22, true}, {"STRING(1)", 1, false}, {"STRING()", 0, false},
-        {"STRING( 42)", 0, false}, {"STRING(99999999999999999999999)", 0, false},
+        {"STRING(255)", 255, false},
+        {"STRING(9)", 9, false},
+        {"STRING(abc)", 0, false},
+        {"STRING(12) FIXED", 12, true},
+        {"STRING(22) FIXED;", 22, true},
+        {"STRING(1)", 1, false},
+        {"STRING()", 0, false},
+        {"STRING( 42)", 0, false},
+        {"STRING(99999999999999999999999)", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto* type = dynamic_cast<const DataTypeString*>(DataTypeBase::pTypeCreateOnSchema(*schema, c.text, false));
+        const auto* type =
+            dynamic_cast<const DataTypeString*>(DataTypeBase::pTypeCreateOnSchema(*schema, c.text, false));
         ASSERT_TRUE(type);
         EXPECT_EQ(type->width, c.width);
         EXPECT_EQ(type->fixed, c.fixed);
         EXPECT_EQ(type->name, std::string(c.text).substr(0, std::string(c.text).find(' ')));
     }
-    const auto* binary = dynamic_cast<const DataTypeBinary*>(DataTypeBase::pTypeCreateOnSchema(*schema, "BINARY(32)", false));
+    const auto* binary =
+        dynamic_cast<const DataTypeBinary*>(DataTypeBase::pTypeCreateOnSchema(*schema, "BINARY(32)", false));
     ASSERT_TRUE(binary);
     EXPECT_EQ(binary->width, 32u);
 }
@@ -108,7 +128,8 @@ TEST(SchemaDataType, AggregateBoundsAndElement) {
         {"LIST OF IfcX", S::eNone, 0, S::eNone, 0, "IfcX", false, 0},
         {"SET [1:2]", S::eNumber, 1, S::eNumber, 2, "", false, 0},
         {"SET [:x] OF A", S::eNone, 0, S::eNumber, 0, "A", false, 0},
-        {"SET [\f2:\v3] OF A", S::eNumber, 2, S::eNumber, 3, "A", false, 0}, // any white space before a number
+        {"SET [\f2:\v3] OF A", S::eNumber, 2, S::eNumber, 3, "A", false,
+         0}, // any white space before a number
         {"LIST [1:2 OF A", S::eNone, 0, S::eNone, 0, "A", false, 0},
     };
     for (const Case& c : cases) {
@@ -153,9 +174,10 @@ TEST(SchemaDataType, ResolvedAggregatesNestAndReportUnknownElements) {
     EXPECT_EQ(unknown->pInnermostGet(), unknown);
     auto* unknownArray = DataTypeBase::pTypeCreateOnSchema(*schema, "ARRAY [1:2] OF IfcMissing", true);
     EXPECT_EQ(unknownArray->pInnermostGet(), unknownArray);
-    EXPECT_EQ(messages(capture), (std::vector<std::string>{
-                                     "Type not found @ qel::ifc::def::schema::DataTypeListBase<11>::vUpdate",
-                                     "Type not found @ qel::ifc::def::schema::DataTypeListBase<9>::vUpdate"}));
+    EXPECT_EQ(
+        messages(capture),
+        (std::vector<std::string>{"Type not found @ qel::ifc::def::schema::DataTypeListBase<11>::vUpdate",
+                                  "Type not found @ qel::ifc::def::schema::DataTypeListBase<9>::vUpdate"}));
 }
 
 TEST(SchemaDataType, NamesOfEnumerationsAndSelects) {
@@ -163,7 +185,8 @@ TEST(SchemaDataType, NamesOfEnumerationsAndSelects) {
     Names names{"untouched"};
     EXPECT_FALSE(DataTypeBase::pTypeCreateOnSchema(*schema, "REAL", false)->boNamesGet(names));
     EXPECT_EQ(names, Names{"untouched"});
-    EXPECT_TRUE(DataTypeBase::pTypeCreateOnSchema(*schema, "ENUMERATION OF (A, B)", false)->boNamesGet(names));
+    EXPECT_TRUE(
+        DataTypeBase::pTypeCreateOnSchema(*schema, "ENUMERATION OF (A, B)", false)->boNamesGet(names));
     EXPECT_TRUE(names.empty()) << "the text form does not read items";
 
     DataTypeEnum fromNames(Names{"B", "A", "B"});
@@ -188,26 +211,60 @@ TEST(SchemaType, HeadLinesAndBlocks) {
     const Case cases[] = {
         {"TYPE IfcLabel = STRING;\nEND_TYPE;\n", "IfcLabel", "STRING", "STRING", 4, {}},
         {"TYPE IfcId = STRING(22) FIXED;\nEND_TYPE;\n", "IfcId", "STRING(22) FIXED", "STRING(22)", 4, {}},
-        {"TYPE IfcAngles = LIST [3:4] OF INTEGER;\nEND_TYPE;\n", "IfcAngles", "LIST [3:4] OF INTEGER", "LIST", 10, {}},
-        {"TYPE IfcKind = ENUMERATION OF\n\t(ALPHA\n\t,BETA\n\t,GAMMA);\nEND_TYPE;\n", "IfcKind",
-         "ENUMERATION OF", "ENUMERATION", 7, {"ALPHA", "BETA", "GAMMA"}},
-        {"TYPE IfcPick = SELECT\n\t(IfcA\n\t,IfcB);\nEND_TYPE;\n", "IfcPick", "SELECT", "SELECT", 8, {"IfcA", "IfcB"}},
+        {"TYPE IfcAngles = LIST [3:4] OF INTEGER;\nEND_TYPE;\n",
+         "IfcAngles",
+         "LIST [3:4] OF INTEGER",
+         "LIST",
+         10,
+         {}},
+        {"TYPE IfcKind = ENUMERATION OF\n\t(ALPHA\n\t,BETA\n\t,GAMMA);\nEND_TYPE;\n",
+         "IfcKind",
+         "ENUMERATION OF",
+         "ENUMERATION",
+         7,
+         {"ALPHA", "BETA", "GAMMA"}},
+        {"TYPE IfcPick = SELECT\n\t(IfcA\n\t,IfcB);\nEND_TYPE;\n",
+         "IfcPick",
+         "SELECT",
+         "SELECT",
+         8,
+         {"IfcA", "IfcB"}},
         {"TYPE IfcNothing;\nEND_TYPE;\n", "IfcNothing", "", "", -1, {}},
         {"TYPE IfcSpaced ==  REAL ;\nEND_TYPE;\n", "IfcSpaced", "REAL ", "REAL", 0, {}},
         // A word ended by ";" hands on the position of the ";", not of a later space.
-        {"TYPE IfcTight = ENUMERATION;(A) OF (B)\nEND_TYPE;\n", "IfcTight", "ENUMERATION", "ENUMERATION", 7, {"A"}},
+        {"TYPE IfcTight = ENUMERATION;(A) OF (B)\nEND_TYPE;\n",
+         "IfcTight",
+         "ENUMERATION",
+         "ENUMERATION",
+         7,
+         {"A"}},
         // END_TYPE on the head line (or the line closing a list) does not end the block.
-        {"TYPE IfcEarly = REAL; END_TYPE;\nTYPE IfcHidden = REAL;\nEND_TYPE;\n", "IfcEarly", "REAL", "REAL", 0, {}},
-        {"TYPE IfcEnum2 = ENUMERATION OF (A); END_TYPE;\nTYPE IfcHidden = REAL;\nEND_TYPE;\n", "IfcEnum2",
-         "ENUMERATION OF (A)", "ENUMERATION", 7, {"A"}},
+        {"TYPE IfcEarly = REAL; END_TYPE;\nTYPE IfcHidden = REAL;\nEND_TYPE;\n",
+         "IfcEarly",
+         "REAL",
+         "REAL",
+         0,
+         {}},
+        {"TYPE IfcEnum2 = ENUMERATION OF (A); END_TYPE;\nTYPE IfcHidden = REAL;\nEND_TYPE;\n",
+         "IfcEnum2",
+         "ENUMERATION OF (A)",
+         "ENUMERATION",
+         7,
+         {"A"}},
         // An aggregate word that ends its line leaves an aggregate without bounds or element.
-        {"TYPE IfcBare = LIST\nEND_TYPE;\n", "IfcBare", "LIST", "LIST", 10, {},
+        {"TYPE IfcBare = LIST\nEND_TYPE;\n",
+         "IfcBare",
+         "LIST",
+         "LIST",
+         10,
+         {},
          {"Type not found @ qel::ifc::def::schema::DataTypeListBase<10>::vUpdate"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block);
         qel::assert::ScopedAssertCapture capture;
-        const auto schema = ifctest::loadSchema(std::string("SCHEMA S;\n") + c.block + "ENTITY IfcA;\nEND_ENTITY;\n"
+        const auto schema = ifctest::loadSchema(std::string("SCHEMA S;\n") + c.block +
+                                                "ENTITY IfcA;\nEND_ENTITY;\n"
                                                 "ENTITY IfcB;\nEND_ENTITY;\nEND_SCHEMA;\n");
         ASSERT_TRUE(schema);
         EXPECT_EQ(schema->pObjectFromName("IfcHidden"), nullptr);
@@ -233,10 +290,13 @@ TEST(SchemaType, HeadLinesAndBlocks) {
 }
 
 TEST(SchemaType, FixedStringFromTheHeadLine) {
-    const auto schema = ifctest::loadSchema("SCHEMA S;\nTYPE IfcGloballyUniqueId = STRING(22) FIXED;\nEND_TYPE;\n"
-                                            "TYPE IfcText = STRING(22);\nEND_TYPE;\n");
-    const auto* fixed = dynamic_cast<const DataTypeString*>(ifctest::objectAs<Type>(*schema, "IfcGloballyUniqueId")->pDataType);
-    const auto* free = dynamic_cast<const DataTypeString*>(ifctest::objectAs<Type>(*schema, "IfcText")->pDataType);
+    const auto schema =
+        ifctest::loadSchema("SCHEMA S;\nTYPE IfcGloballyUniqueId = STRING(22) FIXED;\nEND_TYPE;\n"
+                            "TYPE IfcText = STRING(22);\nEND_TYPE;\n");
+    const auto* fixed = dynamic_cast<const DataTypeString*>(
+        ifctest::objectAs<Type>(*schema, "IfcGloballyUniqueId")->pDataType);
+    const auto* free =
+        dynamic_cast<const DataTypeString*>(ifctest::objectAs<Type>(*schema, "IfcText")->pDataType);
     ASSERT_TRUE(fixed && free);
     EXPECT_EQ(fixed->width, 22u);
     EXPECT_TRUE(fixed->fixed);
@@ -280,8 +340,9 @@ END_SCHEMA;
     // A defined type names only defined types: an entity on the right-hand side does not resolve.
     EXPECT_EQ(ifctest::objectAs<Type>(*schema, "IfcNamesEntity")->pUnderlying, nullptr);
     EXPECT_EQ(ifctest::objectAs<Type>(*schema, "IfcBroken")->pUnderlying, nullptr);
-    EXPECT_EQ(messages(capture), (std::vector<std::string>{"Not type found @ qel::ifc::def::schema::Type::vUpdate",
-                                                           "Not type found @ qel::ifc::def::schema::Type::vUpdate"}));
+    EXPECT_EQ(messages(capture),
+              (std::vector<std::string>{"Not type found @ qel::ifc::def::schema::Type::vUpdate",
+                                        "Not type found @ qel::ifc::def::schema::Type::vUpdate"}));
 }
 
 TEST(SchemaType, CyclesOfDefinedTypesAreBrokenOnce) {
@@ -293,7 +354,8 @@ TEST(SchemaType, CyclesOfDefinedTypesAreBrokenOnce) {
         {"TYPE IfcA = IfcB;\nEND_TYPE;\nTYPE IfcB = IfcA;\nEND_TYPE;\n", 1},
         {"TYPE IfcA = IfcA;\nEND_TYPE;\n", 1},
         {"TYPE IfcA = IfcB;\nEND_TYPE;\nTYPE IfcB = IfcC;\nEND_TYPE;\nTYPE IfcC = IfcA;\nEND_TYPE;\n"
-         "TYPE IfcD = IfcC;\nEND_TYPE;\n", 1},
+         "TYPE IfcD = IfcC;\nEND_TYPE;\n",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.types);
@@ -345,10 +407,12 @@ TEST(SchemaDataType, DeepAggregateNestingIsRefused) {
     for (const Case c : {Case{3, true}, Case{64, true}, Case{66, false}, Case{20000, false}}) {
         SCOPED_TRACE(c.depth);
         qel::assert::ScopedAssertCapture capture;
-        const auto schema = ifctest::loadSchema("SCHEMA S;\nTYPE IfcReal = REAL;\nEND_TYPE;\nTYPE IfcDeep = " + nest(c.depth) + "\nEND_TYPE;\nENTITY IfcE;\n\tA : " +
-                                                nest(c.depth) + "\nEND_ENTITY;\n");
+        const auto schema = ifctest::loadSchema(
+            "SCHEMA S;\nTYPE IfcReal = REAL;\nEND_TYPE;\nTYPE IfcDeep = " + nest(c.depth) +
+            "\nEND_TYPE;\nENTITY IfcE;\n\tA : " + nest(c.depth) + "\nEND_ENTITY;\n");
         ASSERT_TRUE(schema);
-        const auto* deep = dynamic_cast<const DataTypeList*>(ifctest::objectAs<Type>(*schema, "IfcDeep")->pDataType);
+        const auto* deep =
+            dynamic_cast<const DataTypeList*>(ifctest::objectAs<Type>(*schema, "IfcDeep")->pDataType);
         ASSERT_TRUE(deep);
         EXPECT_EQ(deep->pInnermostGet() == schema->builtinTypes.at(0).get(), c.resolves);
         const Attribute& attribute = ifctest::objectAs<Entity>(*schema, "IfcE")->attributes.at(0);
@@ -357,6 +421,7 @@ TEST(SchemaDataType, DeepAggregateNestingIsRefused) {
         const auto reports = messages(capture);
         EXPECT_EQ(reports.size(), c.resolves ? 0u : 2u);
         for (const std::string& report : reports)
-            EXPECT_EQ(report, "Aggregates nested too deeply @ qel::ifc::def::schema::DataTypeListBase<10>::vUpdate");
+            EXPECT_EQ(report,
+                      "Aggregates nested too deeply @ qel::ifc::def::schema::DataTypeListBase<10>::vUpdate");
     }
 }
