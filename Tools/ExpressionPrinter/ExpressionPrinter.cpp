@@ -54,24 +54,8 @@ std::string realText(double value) {
     return out;
 }
 
-const char* intervalText(IntervalOperator op) {
-    return op == IntervalOperator::eLessOrEqual ? "<=" : "<";
-}
-
 const char* logicalText(std::int32_t value) {
     return value == 1 ? "TRUE" : value == 0 ? "FALSE" : "UNKNOWN";
-}
-
-const char* unaryText(UnaryOperator op) {
-    switch (op) {
-    case UnaryOperator::ePlus:
-        return "+";
-    case UnaryOperator::eMinus:
-        return "-";
-    case UnaryOperator::eNot:
-        return "NOT";
-    }
-    return "";
 }
 
 class TreeDumper : public ExpressionVisitor {
@@ -137,9 +121,9 @@ public:
     void visit(const IntervalExpression& e) override {
         out += "({} ";
         node(e.low.get());
-        out += std::string(" ") + intervalText(e.lowOp) + ' ';
+        out += std::string(" ") + operatorText(e.lowOp) + ' ';
         node(e.item.get());
-        out += std::string(" ") + intervalText(e.highOp) + ' ';
+        out += std::string(" ") + operatorText(e.highOp) + ' ';
         node(e.high.get());
         out += ')';
     }
@@ -159,13 +143,29 @@ public:
         out += ')';
     }
     void visit(const UnaryExpression& e) override {
-        out += std::string("(") + unaryText(e.op) + ' ';
+        out += std::string("(") + operatorText(e.op) + ' ';
         node(e.operand.get());
         out += ')';
     }
 };
 
 } // namespace
+
+const char* operatorText(UnaryOperator op) {
+    switch (op) {
+    case UnaryOperator::ePlus:
+        return "+";
+    case UnaryOperator::eMinus:
+        return "-";
+    case UnaryOperator::eNot:
+        return "NOT";
+    }
+    return "";
+}
+
+const char* operatorText(IntervalOperator op) {
+    return op == IntervalOperator::eLessOrEqual ? "<=" : "<";
+}
 
 std::string operatorText(BinaryOperator op) {
     switch (op) {
@@ -302,9 +302,9 @@ void ExpressionPrinter::visit(const AggregateInitializerExpression& e) {
 void ExpressionPrinter::visit(const IntervalExpression& e) {
     out_ += '{';
     child(e.low.get(), 2);
-    out_ += std::string(" ") + intervalText(e.lowOp) + ' ';
+    out_ += std::string(" ") + operatorText(e.lowOp) + ' ';
     child(e.item.get(), 2);
-    out_ += std::string(" ") + intervalText(e.highOp) + ' ';
+    out_ += std::string(" ") + operatorText(e.highOp) + ' ';
     child(e.high.get(), 2);
     out_ += '}';
 }
@@ -335,7 +335,7 @@ void ExpressionPrinter::visit(const BinaryExpression& e) {
 }
 
 void ExpressionPrinter::visit(const UnaryExpression& e) {
-    out_ += unaryText(e.op);
+    out_ += operatorText(e.op);
     if (e.op == UnaryOperator::eNot) {
         out_ += ' ';
         child(e.operand.get(), 5);

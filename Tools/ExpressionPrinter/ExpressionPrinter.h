@@ -45,5 +45,9 @@ std::string dumpExpression(const def::schema::Expression& expression);
 
 /// The EXPRESS spelling of an operator ("+", "AND", ":<>:", "IN", ...); empty for an unknown value.
 std::string operatorText(def::schema::BinaryOperator op);
+/// The EXPRESS spelling of a prefix operator ("+", "-", "NOT"); empty for an unknown value.
+const char* operatorText(def::schema::UnaryOperator op);
+/// The EXPRESS spelling of an interval operator ("<" or "<=").
+const char* operatorText(def::schema::IntervalOperator op);
 
 } // namespace qel::ifc::tools

@@ -45,22 +45,6 @@ const std::string* elementTextGet(const DataTypeBase& dataType) {
     return nullptr;
 }
 
-const char* unaryName(UnaryOperator op) {
-    switch (op) {
-    case UnaryOperator::ePlus:
-        return "+";
-    case UnaryOperator::eMinus:
-        return "-";
-    case UnaryOperator::eNot:
-        return "NOT";
-    }
-    return "?";
-}
-
-const char* intervalName(IntervalOperator op) {
-    return op == IntervalOperator::eLessOrEqual ? "<=" : "<";
-}
-
 class JsonBuilder : public ExpressionVisitor {
 public:
     Json out;
@@ -112,9 +96,12 @@ public:
         out = {{"node", "aggregate"}, {"elements", list(e.elements)}};
     }
     void visit(const IntervalExpression& e) override {
-        out = {
-            {"node", "interval"},       {"low", of(e.low.get())},           {"lowOp", intervalName(e.lowOp)},
-            {"item", of(e.item.get())}, {"highOp", intervalName(e.highOp)}, {"high", of(e.high.get())}};
+        out = {{"node", "interval"},
+               {"low", of(e.low.get())},
+               {"lowOp", qel::ifc::tools::operatorText(e.lowOp)},
+               {"item", of(e.item.get())},
+               {"highOp", qel::ifc::tools::operatorText(e.highOp)},
+               {"high", of(e.high.get())}};
     }
     void visit(const FunctionCallExpression& e) override {
         out = {{"node", "call"}, {"name", e.name}, {"arguments", list(e.arguments)}};
@@ -129,7 +116,8 @@ public:
                {"right", of(e.right.get())}};
     }
     void visit(const UnaryExpression& e) override {
-        out = {{"node", "unary"}, {"op", unaryName(e.op)}, {"operand", of(e.operand.get())}};
+        out = {
+            {"node", "unary"}, {"op", qel::ifc::tools::operatorText(e.op)}, {"operand", of(e.operand.get())}};
     }
 };
 
