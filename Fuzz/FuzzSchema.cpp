@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "Platform/QelException.h"
+#include "Support/SchemaFixture.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,30 +16,6 @@
 #include <string>
 
 namespace {
-
-// Serves the first `limit` bytes, then throws as a broken device would; the stream turns that into
-// badbit without being at its end.
-class BreakingBuffer : public std::streambuf {
-public:
-    BreakingBuffer(std::string_view text, std::size_t limit) : text_(text), limit_(limit) {}
-
-protected:
-    int_type underflow() override {
-        if (at_ < limit_)
-            return traits_type::to_int_type(text_[at_]);
-        throw std::runtime_error("device failed");
-    }
-    int_type uflow() override {
-        const int_type c = underflow();
-        ++at_;
-        return c;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t at_ = 0;
-    std::size_t limit_;
-};
 
 void readWhole(std::string_view text) {
     std::istringstream stream{std::string(text)};
@@ -91,7 +68,7 @@ void compareLineEnds(std::string_view text) {
 void readBroken(std::string_view text) {
     // Break somewhere inside the text, at a place that follows the text itself.
     const std::size_t limit = (text.size() * static_cast<unsigned char>(text.front())) / 256;
-    BreakingBuffer buffer(text, limit);
+    ifctest::FailingBuffer buffer(std::string(text), limit);
     std::istream stream(&buffer);
     try {
         auto schema = ifcfuzz::readSchema(stream);
