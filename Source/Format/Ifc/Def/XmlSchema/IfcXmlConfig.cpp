@@ -4,6 +4,7 @@
 #include "Format/Ifc/Def/XmlSchema/IfcXmlEntity.h"
 #include "Format/Ifc/Def/XmlSchema/IfcXmlType.h"
 #include "Platform/QelAssert.h"
+#include "Platform/QelText.h"
 #include "Platform/QelXml.h"
 
 #include <istream>
@@ -33,7 +34,7 @@ Config::Config(SchemaPset& schema, std::istream& stream) {
         const auto root = file.parse(stream, {}, nullptr);
         // Without a document element or an "id" there is nothing to say about the file.
         const auto id = root ? root->AttributeNodeGet("id") : std::nullopt;
-        if (id && id->getValue() != schema.schemaName) {
+        if (id && !qel::equalsIgnoreCase(id->getValue(), schema.schemaName)) {
             QEL_SOFT_FAIL("Illegal ifc version", "qel::ifc::def::xmlschema::Config::Config");
         } else if (id) {
             const auto dispatch = [&](const qel::xml::const_Element& element) {

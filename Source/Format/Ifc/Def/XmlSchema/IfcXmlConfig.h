@@ -23,8 +23,8 @@ class IFCSCHEMAPSET_EXPORT Config {
 public:
     /// Reads the whole configuration for `schema` and links its attributes. A stream that is not XML, or
     /// a document element without "id", leaves the defaults silently; an "id" other than the schema's
-    /// name reports "Illegal ifc version" and leaves the defaults. Should reading throw, every link it
-    /// wrote is put back before the exception leaves.
+    /// name (letter case aside) reports "Illegal ifc version" and leaves the defaults. Should reading throw,
+    /// every link it wrote is put back before the exception leaves.
     Config(SchemaPset& schema, std::istream& stream);
     ~Config();
     Config(const Config&) = delete;

@@ -124,8 +124,8 @@ class XmlConfigCorpus : public ::testing::TestWithParam<CorpusCase> {};
 // - IfcTriangulatedFaceSet.NormalIndex: dropped (PnIndex came instead).
 // - IfcIndexedColourMap.Overrides and IfcSurfaceTexture.Purpose: dropped.
 // - IfcTaskTimeRecurring.Recurrance: the misspelling was corrected to Recurrence.
-// IFC4x1_RC3.xml says IFC4x1 while the schema calls itself IFC4X1; the version compare is exact, so the
-// file as published is refused, and read once more with the id in the schema's spelling.
+// IFC4x1_RC3.xml says IFC4x1 while the schema calls itself IFC4X1; EXPRESS names ignore letter case, so
+// the file as published links as well as with the id in the schema's spelling.
 const CorpusCase kCorpusCases[] = {
     {"IFC4_ADD1_config",
      "IFC4_ADD1_config.xml",
@@ -142,7 +142,7 @@ const CorpusCase kCorpusCases[] = {
      false,
      {"IfcTriangulatedFaceSet.NormalIndex", "IfcIndexedColourMap.Overrides", "IfcSurfaceTexture.Purpose",
       "IfcTessellatedFaceSet.Normals", "IfcTaskTimeRecurring.Recurrance"}},
-    {"IFC4x1_RC3_as_published", "IFC4x1_RC3.xml", "IFC4X1.exp", "", true, {}},
+    {"IFC4x1_RC3_as_published", "IFC4x1_RC3.xml", "IFC4X1.exp", "", false, {}},
     {"IFC4x1_RC3_id_IFC4X1", "IFC4x1_RC3.xml", "IFC4X1.exp", "IFC4X1", false, {}},
 };
 

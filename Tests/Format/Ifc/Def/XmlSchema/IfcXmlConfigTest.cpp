@@ -202,10 +202,6 @@ TEST_F(XmlConfigTest, DocumentsWithoutConfigurationKeepTheDefaults) {
          configText(entries, "IFC2X3"),
          {{"Illegal ifc version", "qel::ifc::def::xmlschema::Config::Config",
            std::string(kDir) + "IfcXmlConfig"}}},
-        {"id differs in letter case",
-         configText(entries, "ifc4"),
-         {{"Illegal ifc version", "qel::ifc::def::xmlschema::Config::Config",
-           std::string(kDir) + "IfcXmlConfig"}}},
         {"empty id",
          configText(entries, ""),
          {{"Illegal ifc version", "qel::ifc::def::xmlschema::Config::Config",
@@ -216,6 +212,12 @@ TEST_F(XmlConfigTest, DocumentsWithoutConfigurationKeepTheDefaults) {
         expectReports(read(c.text), c.reports);
         expectDefaults();
     }
+}
+
+// EXPRESS names ignore letter case, so an id spelled otherwise than the schema's name still applies.
+TEST_F(XmlConfigTest, IdInOtherLetterCaseApplies) {
+    expectReports(read(configText(R"(<cnf:uosElement name="x"/>)", "ifc4")), {});
+    EXPECT_EQ(config->uosElement.name, "x");
 }
 
 TEST_F(XmlConfigTest, RootOnlyKeepsTheDefaults) {
