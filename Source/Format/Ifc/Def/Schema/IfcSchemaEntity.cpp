@@ -33,6 +33,34 @@ std::string nameBefore(std::string_view line, std::size_t from, std::size_t colo
     return std::string(line.substr(begin, end - begin));
 }
 
+// Cuts a "--" remark that is not inside a string literal, with the blanks before it.
+void dropTailRemark(std::string& line) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\'')
+            quoted = !quoted;
+        else if (!quoted && line[i] == '-' && i + 1 < line.size() && line[i + 1] == '-') {
+            while (i > 0 && (line[i - 1] == ' ' || line[i - 1] == '\t'))
+                --i;
+            line.resize(i);
+            break;
+        }
+    }
+}
+
+// Joins a continuation line with one blank, so that words of two lines stay apart; a line of blanks
+// adds nothing.
+void appendJoined(std::string& joined, std::string_view next) {
+    const std::size_t begin = next.find_first_not_of(" \t");
+    if (begin == std::string_view::npos)
+        return;
+    const std::size_t end = next.find_last_not_of(" \t") + 1;
+    while (!joined.empty() && (joined.back() == ' ' || joined.back() == '\t'))
+        joined.pop_back();
+    joined += ' ';
+    joined.append(next.substr(begin, end - begin));
+}
+
 // Clause states: not begun, inside the clause, ended.
 enum Section : int { eBefore = 0, eInside = 1, eAfter = 2 };
 
@@ -165,6 +193,7 @@ Entity::Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, s
                     deriveState = eAfter;
                 } else {
                     // Only the appended part is searched, so an entry that never ends stays linear.
+                    dropTailRemark(line);
                     std::string next;
                     bool complete = line.find(';') != std::string::npos;
                     while (!complete) {
@@ -173,8 +202,9 @@ Entity::Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, s
                                 throw qel::exception();
                             break;
                         }
-                        line += next;
+                        dropTailRemark(next);
                         complete = next.find(';') != std::string::npos;
+                        appendJoined(line, next);
                     }
                     const std::size_t colon = line.find(kColon);
                     const std::size_t begin = std::min(firstNonBlank(line, 0), colon);

@@ -221,8 +221,7 @@ END_ENTITY;
     EXPECT_EQ(values[0].expressionText, "IfcDimensionalExponents := IfcDimensionsForSiUnit (SELF.Name);");
     EXPECT_EQ(values[0].attribute, nullptr);
     EXPECT_EQ(values[1].name, "SELF\\IfcNamedUnit.Dimensions");
-    EXPECT_EQ(values[1].expressionText,
-              "IfcDimensionalExponents :=\t\tIfcDimensionsForSiUnit\t\t(SELF.Name);");
+    EXPECT_EQ(values[1].expressionText, "IfcDimensionalExponents := IfcDimensionsForSiUnit (SELF.Name);");
     const auto* named = ifctest::objectAs<Entity>(*read.schema, "IfcNamedUnit");
     ASSERT_TRUE(named);
     EXPECT_EQ(values[1].attribute, &named->attributes.at(0));
@@ -281,11 +280,30 @@ TEST(SchemaEntity, DeriveRedeclarationsLinkOrReport) {
     }
 }
 
+// Lines of a derived attribute join with one blank and lose their remarks, so that a remark cannot
+// swallow the text after it; a "--" inside a string literal is text.
+TEST(SchemaEntity, DeriveLinesJoinWithOneBlankAndDropRemarks) {
+    const Read read = readEntity(R"(ENTITY IfcX;
+ DERIVE
+	A : T := f( -- first; not the end
+	    -- Axis1
+	    g() || h(),
+	    '--x') ; -- done
+	B : REAL := 1.; -- kept apart
+END_ENTITY;
+)");
+    ASSERT_TRUE(read.entity && read.entity->pDerive);
+    const auto& values = read.entity->pDerive->values;
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].expressionText, "T := f( g() || h(), '--x') ;");
+    EXPECT_EQ(values[1].expressionText, "REAL := 1.;");
+}
+
 TEST(SchemaEntity, DeriveEntryWithoutSemicolonEndsWithTheStream) {
     const Read read = readEntity("ENTITY IfcX;\n DERIVE\n\tD : REAL :=\n\t1.\n", "IfcX", "");
     ASSERT_TRUE(read.entity && read.entity->pDerive);
     ASSERT_EQ(read.entity->pDerive->values.size(), 1u);
-    EXPECT_EQ(read.entity->pDerive->values[0].expressionText, "REAL :=\t1.");
+    EXPECT_EQ(read.entity->pDerive->values[0].expressionText, "REAL := 1.");
 }
 
 TEST(SchemaEntity, FailedStreamInsideTheBlockThrows) {
