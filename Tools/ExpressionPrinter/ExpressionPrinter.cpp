@@ -20,6 +20,7 @@ int binaryLevel(BinaryOperator op) {
     case BinaryOperator::eDivide:
     case BinaryOperator::eAnd:
     case BinaryOperator::eModulo:
+    case BinaryOperator::eComplexEntity:
         return 3;
     case BinaryOperator::ePower:
         return 4;
@@ -82,6 +83,13 @@ public:
         }
         out += e.name() ? "(. " : "([] ";
         node(e.base.get());
+        if (!e.group.empty()) {
+            out += '\\' + e.group;
+            if (e.name() && e.name()->empty()) {
+                out += ')';
+                return;
+            }
+        }
         out += ' ';
         if (e.name()) {
             out += *e.name();
@@ -205,6 +213,8 @@ std::string operatorText(BinaryOperator op) {
         return ">=";
     case BinaryOperator::eIn:
         return "IN";
+    case BinaryOperator::eComplexEntity:
+        return "||";
     }
     return "";
 }
@@ -244,8 +254,10 @@ void ExpressionPrinter::visit(const GetExpression& e) {
             out_ += ')';
         }
     }
+    if (!e.group.empty())
+        out_ += '\\' + e.group;
     if (const std::string* name = e.name()) {
-        if (e.base)
+        if (e.base && !(name->empty() && !e.group.empty()))
             out_ += '.';
         out_ += *name;
         return;

@@ -7,8 +7,7 @@
 namespace qel::ifc::tools {
 
 /// Prints an expression tree back as EXPRESS text, with parentheses only where the binding of the
-/// parser requires them, so that parsing the text again gives the same tree. Group qualifiers are
-/// not kept in the tree and therefore not printed; OR and the double bar both print as OR.
+/// parser requires them, so that parsing the text again gives the same tree.
 class ExpressionPrinter : public def::schema::ExpressionVisitor {
 public:
     /// The EXPRESS text of `expression`, e.g. "'IFC4.IFCWALL' IN TYPEOF(SELF)".
@@ -38,7 +37,8 @@ private:
 };
 
 /// A compact, fully bracketed dump of the tree's structure, e.g. "(- (+ a (* b c)) d)" for
-/// a + b * c - d; names plain, attribute qualifiers "(. base name)", index qualifiers "([] base i)",
+/// a + b * c - d; names plain, attribute qualifiers "(. base name)" (after a group qualifier
+/// "(. base\Group name)", alone "(. base\Group)"), index qualifiers "([] base i)",
 /// calls "(call f args...)", aggregates "(agg ...)", repetitions "(: e n)", queries
 /// "(QUERY v source condition)", intervals "({} lo < x <= hi)", enumeration values "T.ITEM".
 std::string dumpExpression(const def::schema::Expression& expression);

@@ -73,6 +73,8 @@ public:
                 out["indexEnd"] = of(e.indexEnd.get());
         }
         out["base"] = of(e.base.get());
+        if (!e.group.empty())
+            out["group"] = e.group;
     }
     void visit(const QueryExpression& e) override {
         out = {{"node", "query"},

@@ -64,7 +64,7 @@ std::optional<BinaryOperator> multiplyingOperator(K kind) noexcept {
     case K::AND:
         return BinaryOperator::eAnd;
     case K::OR_SIGN:
-        return BinaryOperator::eOr;
+        return BinaryOperator::eComplexEntity;
     default:
         return std::nullopt;
     }
@@ -319,25 +319,32 @@ ExpressionPtr ExpressParser::qualifiedPrimary() {
 }
 
 // qualifier := [ '\' IDENTIFIER ] ( '.' IDENTIFIER | '[' simple [ ':' simple ] ']' ); null when none
-// follows. A group qualifier leaves no node.
+// follows. A group qualifier alone makes a node with an empty name, so that it is not lost.
 ExpressionPtr ExpressParser::qualifier(ExpressionPtr& base) {
+    std::string group;
     if (accept(K::BACKSLASH))
-        expect(K::IDENTIFIER);
+        group = expect(K::IDENTIFIER);
+    std::unique_ptr<GetExpression> node;
     if (accept(K::DOT)) {
         deeper();
         std::string name(expect(K::IDENTIFIER));
-        return std::make_unique<GetExpression>(std::move(name), std::move(base));
-    }
-    if (accept(K::LEFT_BRACKET)) {
+        node = std::make_unique<GetExpression>(std::move(name), std::move(base));
+    } else if (accept(K::LEFT_BRACKET)) {
         deeper();
         ExpressionPtr index = simpleExpression();
         ExpressionPtr indexEnd;
         if (accept(K::COLON))
             indexEnd = simpleExpression();
         expect(K::RIGHT_BRACKET);
-        return std::make_unique<GetExpression>(std::move(index), std::move(indexEnd), std::move(base));
+        node = std::make_unique<GetExpression>(std::move(index), std::move(indexEnd), std::move(base));
+    } else if (!group.empty()) {
+        deeper();
+        node = std::make_unique<GetExpression>(std::string(), std::move(base));
+    } else {
+        return nullptr;
     }
-    return nullptr;
+    node->group = std::move(group);
+    return node;
 }
 
 // arguments := [ expression { ',' expression } ] ')'; '(' already taken.

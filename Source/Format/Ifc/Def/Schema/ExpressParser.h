@@ -37,7 +37,8 @@ struct WhereRule;
 ///   element       := expression [ ':' simple ]
 ///   primary       := SELF | '?' | IDENTIFIER [ '(' arguments ]
 ///   arguments     := [ expression { ',' expression } ] ')'
-///   qualifier     := [ '\' IDENTIFIER ] ( '.' IDENTIFIER | '[' simple [ ':' simple ] ']' )
+///   qualifier     := '\' IDENTIFIER [ select ] | select               SELF\IfcRoot.Name
+///   select        := '.' IDENTIFIER | '[' simple [ ':' simple ] ']'
 ///
 /// ENTITY_NAME and TYPE_NAME are identifiers that the schema resolves to an entity or a defined type.
 /// The parser only reads the schema; it holds references to the tokenizer and the schema, both of

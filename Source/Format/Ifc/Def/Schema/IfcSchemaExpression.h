@@ -20,7 +20,7 @@ enum class BinaryOperator : std::int32_t {
     eMultiply,
     eDivide,
     eAnd,
-    eOr, // OR, and also the double bar
+    eOr,
     eXor,
     eModulo,
     ePower,
@@ -33,6 +33,8 @@ enum class BinaryOperator : std::int32_t {
     eLessOrEqual,
     eGreaterOrEqual,
     eIn,
+    /// The complex entity constructor ||, which joins partial entity values; it binds like AND.
+    eComplexEntity,
 };
 
 enum class IntervalOperator : std::int32_t { eLess, eLessOrEqual };
@@ -158,7 +160,8 @@ public:
 };
 
 /// A plain name (no base), an attribute qualifier base.name, or an index qualifier base[index] or
-/// base[index : indexEnd]. A group qualifier (\Entity) leaves no node.
+/// base[index : indexEnd], each optionally after a group qualifier: base\Group.name. A group qualifier
+/// that no other qualifier follows is a node of its own with an empty name (base\Group).
 class IFCSCHEMAPSET_EXPORT GetExpression : public Expression {
 public:
     GetExpression() = default;
@@ -179,6 +182,8 @@ public:
     std::variant<std::string, ExpressionPtr> selector;
     ExpressionPtr indexEnd;
     ExpressionPtr base;
+    /// The entity of a group qualifier written between `base` and the selector; empty when none was.
+    std::string group;
 };
 
 /// element : count inside an aggregate initializer.

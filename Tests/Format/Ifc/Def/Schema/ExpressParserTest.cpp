@@ -33,11 +33,13 @@ TEST(ExpressParser, TreesFollowTheBindingOfTheGrammar) {
         {"SELF > 0", "(> SELF 0)"},
         {"a + b * c - d", "(- (+ a (* b c)) d)"},
         {"'IFC4.IFCWALL' IN TYPEOF(SELF)", "(IN 'IFC4.IFCWALL' (call TYPEOF SELF))"},
-        {"SELF\\IfcProduct.Representation", "(. SELF Representation)"},
+        {"SELF\\IfcProduct.Representation", "(. SELF\\IfcProduct Representation)"},
         {"x.y[1:2]", "([] (. x y) 1 2)"},
         {"a[1]", "([] a 1)"},
         {"f(x).y[i + 1]", "([] (. (call f x) y) (+ i 1))"},
-        {"SELF\\IfcRoot", "SELF"},
+        {"SELF\\IfcRoot", "(. SELF\\IfcRoot)"},
+        {"Oe\\IfcOrientedEdge.EdgeElement[1]", "([] (. Oe\\IfcOrientedEdge EdgeElement) 1)"},
+        {"x[1]\\IfcRoot.Name", "(. ([] x 1)\\IfcRoot Name)"},
         {"?", "?"},
         {"IfcDirection([1.,0.,0.])", "(call IfcDirection (agg 1. 0. 0.))"},
         {"IfcDirection", "IfcDirection"},
@@ -56,7 +58,8 @@ TEST(ExpressParser, TreesFollowTheBindingOfTheGrammar) {
          "(= (call SIZEOF (QUERY t (. SELF Items) (NOT (IN 'IFC4.IFCX' (call TYPEOF t))))) 0)"},
         {"(a + b) * c", "(* (+ a b) c)"},
         {"a - (b - c)", "(- a (- b c))"},
-        {"a OR b || c", "(OR a (OR b c))"},
+        {"a OR b || c", "(OR a (|| b c))"},
+        {"a || b * c", "(* (|| a b) c)"},
         {"a XOR b AND c", "(XOR a (AND b c))"},
         {"a MOD b / c", "(/ (MOD a b) c)"},
         {"a ** 2 * b", "(* (** a 2) b)"},
@@ -122,7 +125,7 @@ TEST(ExpressParser, NodeClassesAndMembers) {
     EXPECT_EQ(enumeration.valueName, "USERDEFINED");
     const auto& orOuter = dynamic_cast<const BinaryExpression&>(*clause.rules[2].expression);
     EXPECT_EQ(orOuter.op, BinaryOperator::eOr);
-    EXPECT_EQ(dynamic_cast<const BinaryExpression&>(*orOuter.left).op, BinaryOperator::eOr);
+    EXPECT_EQ(dynamic_cast<const BinaryExpression&>(*orOuter.left).op, BinaryOperator::eComplexEntity);
 }
 
 struct ErrorCase {
