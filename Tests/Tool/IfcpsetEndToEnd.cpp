@@ -291,6 +291,50 @@ TEST(Check, UnusableFilesAreReportedAndTheOthersChecked) {
                          "0 soft assertions\n");
 }
 
+// Files are read side by side but collected in path order: soft assertions raised while reading a file
+// (a UnitType without its type) and while checking it (a type the schema lacks) follow the files, and every
+// thread count gives the output of one.
+TEST(Check, ThreadCountDoesNotChangeTheOutput) {
+    const auto dir = scratchDir() / "threads";
+    for (int k = 0; k < 24; ++k) {
+        const std::string name = "Pset_T" + std::string(k < 10 ? "0" : "") + std::to_string(k);
+        const std::string type = k % 2 ? "<TypePropertyReferenceValue reftype=\"IfcNoSuchType\"/>"
+                                       : "<TypePropertySingleValue><UnitType/></TypePropertySingleValue>";
+        writeFile(dir / (name + ".xml"), "<PropertySetDef><Name>" + (k == 5 ? "Pset_T04" : name) +
+                                             "</Name><ApplicableClasses><ClassName>IfcWall</ClassName>"
+                                             "</ApplicableClasses><PropertyDefs><PropertyDef><Name>P</Name>"
+                                             "<PropertyType>" +
+                                             type +
+                                             "</PropertyType></PropertyDef></PropertyDefs></PropertySetDef>");
+    }
+    writeFile(dir / "Pset_T07b.xml", "<PropertySetDef><Name>broken</Nam></PropertySetDef>");
+
+    const auto single = runTool({"check", "--json", "-j", "1", schemaFile, dir.string()});
+    const auto json = jsonOf(single);
+    std::vector<std::string> expected;
+    for (int k = 0; k < 24; ++k)
+        if (k % 2)
+            expected.push_back("Excpeted name to exist in schema");
+        else
+            expected.insert(expected.end(), {"Could not find attribute", "Entity not found"});
+    std::vector<std::string> raised;
+    for (const auto& record : json["softAssertions"])
+        raised.push_back(record["message"]);
+    EXPECT_EQ(raised, expected);
+    EXPECT_EQ(json["duplicates"], 1);
+    for (const std::string jobs : {"2", "7", "64"}) {
+        SCOPED_TRACE(jobs);
+        const auto many = runTool({"check", "--json", "-j", jobs, schemaFile, dir.string()});
+        EXPECT_EQ(many.out, single.out);
+        EXPECT_EQ(many.status, single.status);
+        const auto text = runTool({"check", "--jobs", jobs, schemaFile, dir.string()});
+        const auto textSingle = runTool({"check", "-j", "1", schemaFile, dir.string()});
+        EXPECT_EQ(text.out, textSingle.out);
+        EXPECT_EQ(text.err, textSingle.err);
+    }
+    EXPECT_EQ(runTool({"check", "-j", "0", schemaFile, dir.string()}).status, 2);
+}
+
 TEST(Check, QuietHidesSoftAssertions) {
     const auto loud = runTool({"check", schemaFile, psdFolder});
     EXPECT_EQ(occurrences(loud.err, "soft assertion: "),

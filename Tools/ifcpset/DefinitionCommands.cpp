@@ -1,5 +1,7 @@
 #include "DefinitionCommands.h"
 
+#include "OrderedParallel.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -107,39 +110,55 @@ std::unique_ptr<xml::SetDef> setRead(const qel::xml::const_Element& root, xml::X
     return nullptr;
 }
 
-void vFileRead(const schema::Schema& schema, const fs::path& path, DefinitionLoad& load) {
+/// What one definition file gave before it meets the collection: a problem, or a set read (which may
+/// be refused later) with the records and soft assertions of reading it.
+struct FileRead {
+    std::optional<FileProblem> problem;
+    std::unique_ptr<xml::SetDef> set;
+    xml::XmlSetErrors errors;
+    std::vector<SoftAssertion> assertions;
+};
+
+// Touches nothing but `read` and the read-only schema-free readers, so files can be read side by side.
+void vFileRead(const fs::path& path, FileRead& read) {
     const std::string file = path.string();
-    ++load.files;
     qel::xml::Document document;
     errno = 0;
     const auto parsed = document.loadFile(path);
     if (!parsed.readable) {
-        load.problems.push_back(
-            {file, 0, 0, std::string("cannot be read: ") + std::strerror(errno ? errno : EIO), true});
+        read.problem = FileProblem{
+            file, 0, 0, std::string("cannot be read: ") + std::strerror(errno ? errno : EIO), true};
         return;
     }
     if (!parsed) {
-        load.problems.push_back(
-            {file, parsed.line, parsed.column, "not well-formed XML: " + parsed.description});
+        read.problem =
+            FileProblem{file, parsed.line, parsed.column, "not well-formed XML: " + parsed.description};
         return;
     }
     const auto root = document.documentElement();
     if (!root) {
-        load.problems.push_back({file, 0, 0, "no root element"});
+        read.problem = FileProblem{file, 0, 0, "no root element"};
         return;
     }
-    xml::XmlSetErrors errors;
-    auto set = setRead(*root, errors);
-    if (!set) {
-        load.problems.push_back(
-            {file, 0, 0,
-             "root element '" + std::string(root->tagName()) + "' is neither PropertySetDef nor QtoSetDef"});
+    read.set = setRead(*root, read.errors);
+    if (!read.set)
+        read.problem = FileProblem{file, 0, 0,
+                                   "root element '" + std::string(root->tagName()) +
+                                       "' is neither PropertySetDef nor QtoSetDef"};
+}
+
+void vFileCollect(const schema::Schema& schema, const fs::path& path, FileRead&& read, DefinitionLoad& load) {
+    ++load.files;
+    if (read.problem) {
+        load.problems.push_back(std::move(*read.problem));
         return;
     }
-    const std::string name = set->name;
+    const std::string file = path.string();
+    xml::XmlSetErrors& errors = read.errors;
+    const std::string name = read.set->name;
     const std::string upper = qel::toUpper(name);
     const bool present = load.collection.getXmlSetFromName(name) != nullptr;
-    if (!load.collection.xmlSetAdd(schema, std::move(set), errors))
+    if (!load.collection.xmlSetAdd(schema, std::move(read.set), errors))
         ++load.refused;
     else if (present)
         load.duplicates.push_back({file, name, load.setFiles[upper]});
@@ -157,12 +176,51 @@ void vFileRead(const schema::Schema& schema, const fs::path& path, DefinitionLoa
     load.errors.vSetErrorsAdd(std::move(errors));
 }
 
-DefinitionLoad definitionsLoad(const schema::Schema& schema, const std::vector<std::string>& paths) {
-    DefinitionLoad load;
-    for (const auto& path : definitionFilesCollect(paths))
-        vFileRead(schema, path, load);
-    return load;
-}
+/// Reads the definition files under `paths` on other threads from construction on, so that reading
+/// overlaps the schema load, and collects them in path order on this one: the collection, the listing
+/// and the soft assertions come out as a single-threaded run gives them. Construct it after the
+/// AssertionLog, which must outlive it.
+class DefinitionReading {
+public:
+    DefinitionReading(const std::vector<std::string>& paths, unsigned jobs) {
+        try {
+            files_ = definitionFilesCollect(paths);
+        } catch (const ToolError& e) {
+            // Told after the schema is loaded, as a reading in one go would.
+            pathError_ = e;
+        }
+        reads_.resize(files_.size());
+        const unsigned threads = jobsFor(jobs, files_.size());
+        work_.emplace(files_.size(), threads, [this, threads](std::size_t i) {
+            if (threads == 1) {
+                vFileRead(files_[i], reads_[i]);
+                return;
+            }
+            const AssertionDivert divert(reads_[i].assertions);
+            vFileRead(files_[i], reads_[i]);
+        });
+    }
+
+    /// Everything read, checked against `schema` and collected; ToolError for a path that is missing.
+    DefinitionLoad collect(const schema::Schema& schema, AssertionLog& log) {
+        if (pathError_)
+            throw *pathError_;
+        DefinitionLoad load;
+        work_->vFinishEach([&](std::size_t i) {
+            log.vAppend(std::move(reads_[i].assertions));
+            vFileCollect(schema, files_[i], std::move(reads_[i]), load);
+            reads_[i] = FileRead();
+        });
+        return load;
+    }
+
+private:
+    std::vector<fs::path> files_;
+    std::vector<FileRead> reads_;
+    std::optional<ToolError> pathError_;
+    // Last, so that its threads stop before what they work on goes.
+    std::optional<OrderedParallel> work_;
+};
 
 std::string problemText(const FileProblem& problem) {
     std::string text = problem.file;
@@ -287,9 +345,10 @@ std::string setXml(const xml::SetDef& set, const xml::ExtraExportInfo& info) {
 int runCheck(const fs::path& schemaPath, const std::vector<std::string>& paths, const CheckOptions& check,
              const CommonOptions& options) {
     AssertionLog log;
+    DefinitionReading reading(paths, options.jobs);
     const auto schema = pSchemaLoad(schemaPath);
     log.vPhaseSet("definitions");
-    const auto load = definitionsLoad(*schema, paths);
+    const auto load = reading.collect(*schema, log);
     const std::string listing = load.errors.getFormattedErrors();
     const std::size_t records = load.recordCount();
 
@@ -344,6 +403,7 @@ int runCheck(const fs::path& schemaPath, const std::vector<std::string>& paths, 
 int runSets(const fs::path& schemaPath, const std::vector<std::string>& paths, const std::string& entityName,
             bool withUnbound, const CommonOptions& options) {
     AssertionLog log;
+    DefinitionReading reading(paths, options.jobs);
     const auto schema = pSchemaLoad(schemaPath);
     const schema::Entity* target = nullptr;
     try {
@@ -354,7 +414,7 @@ int runSets(const fs::path& schemaPath, const std::vector<std::string>& paths, c
     }
     const auto& entity = *target;
     log.vPhaseSet("definitions");
-    auto load = definitionsLoad(*schema, paths);
+    auto load = reading.collect(*schema, log);
     Registration registration(*schema, std::move(load.collection));
     log.vPhaseSet("query");
     const auto sets = schema->getXmlSetsAllToEntity(entity, withUnbound);
@@ -399,9 +459,10 @@ int runSets(const fs::path& schemaPath, const std::vector<std::string>& paths, c
 int runProperty(const fs::path& schemaPath, const std::vector<std::string>& paths,
                 const std::string& qualifiedName, const CommonOptions& options) {
     AssertionLog log;
+    DefinitionReading reading(paths, options.jobs);
     const auto schema = pSchemaLoad(schemaPath);
     log.vPhaseSet("definitions");
-    auto load = definitionsLoad(*schema, paths);
+    auto load = reading.collect(*schema, log);
     Registration registration(*schema, std::move(load.collection));
     log.vPhaseSet("query");
     const auto found = qel::ifc::findPropertyTypeName(qualifiedName, *schema);
@@ -419,9 +480,10 @@ int runProperty(const fs::path& schemaPath, const std::vector<std::string>& path
 int runExport(const fs::path& schemaPath, const std::vector<std::string>& paths,
               const ExportOptions& exportOptions, const CommonOptions& options) {
     AssertionLog log;
+    DefinitionReading reading(paths, options.jobs);
     const auto schema = pSchemaLoad(schemaPath);
     log.vPhaseSet("definitions");
-    const auto load = definitionsLoad(*schema, paths);
+    const auto load = reading.collect(*schema, log);
 
     const fs::path outDir(exportOptions.outDir);
     std::error_code ec;

@@ -20,12 +20,21 @@ std::unique_ptr<SchemaPset> keptSchema;
 SchemaPset* keptSchema = nullptr;
 #endif
 
+// The library calls the handler on the thread that raised the assertion.
+thread_local std::vector<SoftAssertion>* divertedTo = nullptr;
+
 } // namespace
 
 AssertionLog::AssertionLog() {
     previous_ = qel::assert::Assert::setHandler([this](const qel::assert::AssertInfo& info) {
-        records_.push_back(SoftAssertion{std::string(info.message), std::string(info.function),
-                                         std::string(info.file), info.line, phase_});
+        SoftAssertion record{std::string(info.message), std::string(info.function), std::string(info.file),
+                             info.line, std::string()};
+        if (divertedTo) {
+            divertedTo->push_back(std::move(record));
+            return;
+        }
+        record.phase = phase_;
+        records_.push_back(std::move(record));
     });
     previousEnabled_ = qel::assert::Assert::setEnabled(true);
 }
@@ -59,6 +68,20 @@ void AssertionLog::vReport(std::ostream& out, bool quiet) const {
     for (const auto& record : records_)
         out << "ifcpset: soft assertion: " << record.message << " [" << record.function << "] ("
             << record.file << ':' << record.line << ")\n";
+}
+
+void AssertionLog::vAppend(std::vector<SoftAssertion>&& diverted) {
+    for (auto& record : diverted) {
+        record.phase = phase_;
+        records_.push_back(std::move(record));
+    }
+}
+
+AssertionDivert::AssertionDivert(std::vector<SoftAssertion>& sink)
+    : previous_(std::exchange(divertedTo, &sink)) {}
+
+AssertionDivert::~AssertionDivert() {
+    divertedTo = previous_;
 }
 
 void vRequireReadableFile(const fs::path& path, std::string_view what) {

@@ -36,6 +36,8 @@ public:
 struct CommonOptions {
     bool json = false;
     bool quiet = false;
+    /// Threads reading definition files; 0: one per processor.
+    unsigned jobs = 0;
 };
 
 /// One soft assertion raised by the library, with the step of the run that raised it.
@@ -62,12 +64,27 @@ public:
     Json toJson(std::string_view phase = {}) const;
     /// Writes each record as one line to `out` unless `quiet`.
     void vReport(std::ostream& out, bool quiet) const;
+    /// Adds records diverted on another thread, tagged with the current phase, after those so far.
+    void vAppend(std::vector<SoftAssertion>&& diverted);
 
 private:
     std::vector<SoftAssertion> records_;
     std::string phase_ = "schema";
     qel::assert::Assert::Handler previous_;
     bool previousEnabled_ = false;
+};
+
+/// While it lives, the soft assertions raised on the calling thread go into `sink` (phase left empty)
+/// instead of the log, so that a thread reading one file keeps that file's assertions to itself.
+class AssertionDivert {
+public:
+    explicit AssertionDivert(std::vector<SoftAssertion>& sink);
+    ~AssertionDivert();
+    AssertionDivert(const AssertionDivert&) = delete;
+    AssertionDivert& operator=(const AssertionDivert&) = delete;
+
+private:
+    std::vector<SoftAssertion>* previous_;
 };
 
 /// Throws ToolError(exitUsage) naming `path` when it is not a readable regular file.

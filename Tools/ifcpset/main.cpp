@@ -49,6 +49,12 @@ CLI::Option* defsAdd(CLI::App& command, Arguments& args) {
         ->expected(1, -1);
 }
 
+void jobsAdd(CLI::App& command, Arguments& args) {
+    command
+        .add_option("-j,--jobs", args.common.jobs, "threads reading definition files (default: one per core)")
+        ->check(CLI::Range(1u, 1024u));
+}
+
 CLI::App* commandAdd(CLI::App& app, const std::string& name, const std::string& description,
                      Arguments& args) {
     auto* command = app.add_subcommand(name, description);
@@ -87,12 +93,14 @@ int run(int argc, char** argv) {
     auto* check =
         commandAdd(app, "check", "check definition files against the schema, print the error listing", args);
     check->add_option("PATH", args.paths, "definition files or folders (*.xml, recursively)")->required();
+    jobsAdd(*check, args);
     check->add_option("--dump", args.check.dumpPath, "also write the error listing to this file");
     check->callback(
         [&] { action = [&] { return runCheck(args.schema, args.paths, args.check, args.common); }; });
 
     auto* sets = commandAdd(app, "sets", "the sets that apply to an entity and its supertypes", args);
     defsAdd(*sets, args);
+    jobsAdd(*sets, args);
     sets->add_option("ENTITY", args.name, "entity name (any letter case)");
     sets->add_flag("--unbound", args.withUnbound,
                    "also list sets without applicable classes (at the root level)");
@@ -104,6 +112,7 @@ int run(int argc, char** argv) {
     auto* property =
         commandAdd(app, "property", "the value type name of Set.Property or Entity.Attribute", args);
     defsAdd(*property, args);
+    jobsAdd(*property, args);
     property->add_option("QUALIFIED.NAME", args.name,
                          "Pset_X.Property, Qto_X.Quantity or IfcEntity.Attribute");
     property->callback([&] {
@@ -114,6 +123,7 @@ int run(int argc, char** argv) {
     auto* exportSets =
         commandAdd(app, "export", "write every accepted set back as XML, one file per set", args);
     defsAdd(*exportSets, args);
+    jobsAdd(*exportSets, args);
     exportSets->add_option("-o,--out", args.exportTo.outDir, "output folder (created when missing)")
         ->required();
     exportSets->add_flag("--generate-ids", args.exportTo.generateIds,
