@@ -66,18 +66,19 @@ per SetsAllToEntity/IFC4 per_entity "per entity" "< 1000 ns"
 per FindPropertyTypeName/IFC4 per_name "per name" "< 1000 ns"
 per ObjectFromName/IFC4 per_name "per name" "< 100 ns"
 printf '%-38s %10.2f MB %-14s %s\n' "SchemaLoad/IFC4X3_ADD2" "$(median SchemaLoad/IFC4X3_ADD2 model_MB)" \
-  "model on heap" "< 8 MB"
+  "model on heap (10^6 bytes)" "< 8 MB"
 
 echo
 echo "== whole process (hyperfine medians; peak memory: GNU time %M, median of $reps runs)"
 tool=$build/Tools/ifcpset/ifcpset
-peak() { # command...: median peak resident set in MB over $reps runs
+peak() { # command...: median peak resident set in MiB over $reps runs (%M counts KiB)
   for _ in $(seq "$reps"); do { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -1; done |
     sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)] / 1024}'
 }
-whole() { # label goal command...
-  local label=$1 goal=$2 ms mb
-  shift 2
+declare -A wholeMs
+whole() { # key label goal command...
+  local key=$1 label=$2 goal=$3 ms mib
+  shift 3
   local rc=0
   "$@" >/dev/null 2>&1 || rc=$?
   if [ "$rc" -gt 1 ]; then
@@ -86,14 +87,32 @@ whole() { # label goal command...
   fi
   hyperfine -N -i --warmup 3 --runs $((reps * 4)) --export-json "$out/whole.json" "$*" >/dev/null 2>&1
   ms=$(jq -r '.results[0].median * 1000' "$out/whole.json")
-  mb=$(peak "$@")
-  printf '%-52s %8.2f ms %8.1f MB peak  %s\n' "$label" "$ms" "$mb" "$goal"
+  mib=$(peak "$@")
+  wholeMs[$key]=$ms
+  printf '%-52s %8.2f ms %8.1f MiB peak  %s\n' "$label" "$ms" "$mib" "$goal"
 }
+ratio() { # label case floor goal
+  if [ -n "${wholeMs[$2]:-}" ] && [ -n "${wholeMs[$3]:-}" ]; then
+    printf '%-52s %8.2f    %s\n' "$1" "$(echo "${wholeMs[$2]} ${wholeMs[$3]}" | awk '{print $1 / $2}')" "$4"
+  fi
+}
+floors=$build/Bench
 if [ -x "$tool" ]; then
-  whole "empty process (/bin/true)" "" /bin/true
-  whole "ifcpset --version (start-up)" "" "$tool" --version
-  whole "ifcpset info IFC4X3_ADD2.exp" "< 10 ms, < 20 MB" "$tool" info "$data/express/IFC4X3_ADD2.exp"
-  whole "ifcpset check IFC4.exp psd/IFC4" "< 40 ms" "$tool" check "$data/express/IFC4.exp" "$data/psd/IFC4"
+  whole true "empty process (/bin/true)" "" /bin/true
+  whole version "ifcpset --version (start-up)" "" "$tool" --version
+  whole getline "getline-only process over IFC4X3_ADD2.exp" "(floor)" \
+    "$floors/ifc-getline-floor" "$data/express/IFC4X3_ADD2.exp"
+  whole info "ifcpset info IFC4X3_ADD2.exp" "< 10 ms, < 20 MiB" "$tool" info "$data/express/IFC4X3_ADD2.exp"
+  whole pugixml "pugixml-only process over psd/IFC4" "(floor)" "$floors/ifc-pugixml-floor" "$data/psd/IFC4"
+  whole check "ifcpset check IFC4.exp psd/IFC4 ($(nproc) cores)" "< 40 ms" \
+    "$tool" check "$data/express/IFC4.exp" "$data/psd/IFC4"
+  whole check1 "ifcpset check -j 1 IFC4.exp psd/IFC4" "" \
+    "$tool" check -j 1 "$data/express/IFC4.exp" "$data/psd/IFC4"
+  echo
+  echo "== whole process beside its floor (ratio of the medians)"
+  ratio "info IFC4X3_ADD2 / getline-only process" info getline "<= 3"
+  ratio "check IFC4 / pugixml-only process" check pugixml "<= 1.5 (at least 4 cores)"
+  ratio "check -j 1 IFC4 / pugixml-only process" check1 pugixml "(one thread)"
 else
   echo "ifcpset was not built"
 fi
