@@ -12,6 +12,7 @@
 #include "Format/Ifc/Def/Common/IfcTypeBase.h"
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
 #include "Format/Ifc/Def/Common/IfcXmlSetsErrors.h"
+#include "Format/Ifc/Def/IfcApplicability.h"
 #include "Format/Ifc/Def/IfcSchemaContextAndPropertySetDefinitions.h"
 #include "Format/Ifc/Def/IfcSchemaLoader.h"
 #include "Format/Ifc/Def/IfcSchemaPropertySetDefinitions.h"

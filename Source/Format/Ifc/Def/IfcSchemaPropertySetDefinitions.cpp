@@ -2,6 +2,7 @@
 
 #include "Format/Ifc/Def/Common/IfcDef.h"
 #include "Format/Ifc/Def/Common/IfcSetDef.h"
+#include "Format/Ifc/Def/IfcApplicability.h"
 #include "Format/Ifc/Def/Pset/IfcPropertySetDef.h"
 #include "Format/Ifc/Def/Qto/IfcQuantitySetDef.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
@@ -19,7 +20,8 @@ SchemaPropertySetDefinitions::~SchemaPropertySetDefinitions() = default;
 // left empty, so that sets added to it later are indexed afresh.
 SchemaPropertySetDefinitions::SchemaPropertySetDefinitions(SchemaPropertySetDefinitions&& other) noexcept
     : defsByIfdguid(std::move(other.defsByIfdguid)), sets_(std::move(other.sets_)),
-      byClassHash_(std::move(other.byClassHash_)), unbound_(std::move(other.unbound_)) {
+      byClassHash_(std::move(other.byClassHash_)), byUpperName_(std::move(other.byUpperName_)),
+      unbound_(std::move(other.unbound_)) {
     other.clearAll();
 }
 
@@ -29,6 +31,7 @@ SchemaPropertySetDefinitions::operator=(SchemaPropertySetDefinitions&& other) no
         sets_ = std::move(other.sets_);
         defsByIfdguid = std::move(other.defsByIfdguid);
         byClassHash_ = std::move(other.byClassHash_);
+        byUpperName_ = std::move(other.byUpperName_);
         unbound_ = std::move(other.unbound_);
         other.clearAll();
     }
@@ -39,6 +42,7 @@ void SchemaPropertySetDefinitions::clearAll() noexcept {
     sets_.clear();
     defsByIfdguid.clear();
     byClassHash_.clear();
+    byUpperName_.clear();
     unbound_.clear();
 }
 
@@ -107,6 +111,23 @@ void SchemaPropertySetDefinitions::vIndexAdd(const Entry& entry) {
         if (!seen)
             insertSorted(byClassHash_[hash]);
     }
+    std::vector<std::uint32_t> upperHashes;
+    for (const xml::ApplicableClasses& applicable : set.applicableClasses) {
+        upperHashes.push_back(qel::nameHash(qel::toUpper(applicable.className)));
+        if (!applicable.predefinedType.empty())
+            upperHashes.push_back(qel::nameHash(qel::toUpper(sClassAfterSlash(applicable.predefinedType))));
+    }
+    std::sort(upperHashes.begin(), upperHashes.end());
+    upperHashes.erase(std::unique(upperHashes.begin(), upperHashes.end()), upperHashes.end());
+    for (const std::uint32_t hash : upperHashes)
+        insertSorted(byUpperName_[hash]);
+}
+
+const std::vector<const SchemaPropertySetDefinitions::SetEntry*>&
+SchemaPropertySetDefinitions::applicableCandidates(std::uint32_t upperNameHash) const {
+    static const std::vector<const Entry*> none;
+    const auto found = byUpperName_.find(upperNameHash);
+    return found == byUpperName_.end() ? none : found->second;
 }
 
 void SchemaPropertySetDefinitions::vMatchesAppend(const schema::Entity& entity, bool withUnbound,

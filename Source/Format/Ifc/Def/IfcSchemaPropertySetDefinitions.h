@@ -56,6 +56,14 @@ public:
     std::vector<const xml::SetDef*> getXmlSets() const;
 
     using SetMap = std::map<std::string, std::unique_ptr<xml::SetDef>, std::less<>>;
+    using SetEntry = SetMap::value_type;
+
+    /// The sets that may name the entity whose upper-case name has the hash `upperNameHash`: by the
+    /// class of an entry in any letter case, or by the text after its slash (the form SCHEMA/Class).
+    /// A superset of the matches, each set once, in key order; empty when there is none.
+    const std::vector<const SetEntry*>& applicableCandidates(std::uint32_t upperNameHash) const;
+    /// The sets without applicable classes, in key order.
+    const std::vector<const SetEntry*>& unboundSets() const { return unbound_; }
 
     /// Upper-cased set name -> set. Read-only for hosts: sets come in through xmlSetAdd only, which
     /// keeps the class-name index in step with it.
@@ -76,6 +84,8 @@ private:
                         std::vector<const xml::SetDef*>& out) const;
 
     std::unordered_map<std::uint32_t, std::vector<const Entry*>> byClassHash_;
+    // The same by the hash of the upper-cased class and of the upper-cased text after the slash.
+    std::unordered_map<std::uint32_t, std::vector<const Entry*>> byUpperName_;
     std::vector<const Entry*> unbound_;
 };
 

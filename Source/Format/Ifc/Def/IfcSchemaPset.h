@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Format/Ifc/Def/IfcApplicability.h"
 #include "Format/Ifc/Def/IfcSchemaPropertySetDefinitionsContext.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Platform/IfcSchemaPsetExport.h"
@@ -61,6 +62,15 @@ public:
     /// The sets applicable to `entity` and its supertypes: per collection, root level first.
     std::vector<const xml::SetDef*> getXmlSetsAllToEntity(const schema::Entity& entity, bool withUnbound,
                                                           ContextFilter filter = {}) const;
+    /// The sets an element of `entity` with `predefinedType` (empty: none asked) may carry, by class
+    /// entry, predefined type, template type and, for a type object, its occurrence class. A
+    /// predefined type the entity does not have gives no sets and a status saying why.
+    ApplicableSets getApplicableSets(const schema::Entity& entity, std::string_view predefinedType = {},
+                                     const ApplicableSetsOptions& options = {},
+                                     ContextFilter filter = {}) const;
+    /// Every concrete entity, occurrence or type object, that getApplicableSets gives the set named
+    /// `setName` (any letter case), with the predefined type it needs there; `set` null when unknown.
+    ApplicableEntities getApplicableEntities(std::string_view setName, ContextFilter filter = {}) const;
     /// The collection of this schema's standard definitions, or null.
     const SchemaPropertySetDefinitions* getStandardDefinitions() const;
     /// The collection registered under `context`, whether or not it fits this schema; or null.

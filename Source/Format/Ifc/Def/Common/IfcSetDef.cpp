@@ -1,6 +1,7 @@
 #include "Format/Ifc/Def/Common/IfcSetDef.h"
 
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
+#include "Format/Ifc/Def/IfcApplicability.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
@@ -31,16 +32,6 @@ const schema::Entity* entityOf(const schema::ObjectBase* object) noexcept {
     if (object == nullptr || object->objectType != schema::ObjectBase::eEntity)
         return nullptr;
     return dynamic_cast<const schema::Entity*>(object);
-}
-
-const schema::Attribute* predefinedTypeAttribute(const schema::Entity& entity) {
-    static constexpr std::string_view upperName = "PREDEFINEDTYPE";
-    for (const schema::Attribute& attribute : entity.attributes)
-        if (attribute.nameUpper == upperName)
-            return &attribute;
-    if (entity.pSupertype != nullptr)
-        return entity.pSupertype->pAttributeFromNameUpper(upperName, true);
-    return nullptr;
 }
 
 std::string classWithType(const ApplicableClasses& applicable) {
@@ -104,13 +95,16 @@ bool SetDef::checkForErrors(const qel::ifc::def::schema::Schema& schema, XmlSetE
     for (const ApplicableClasses& applicable : applicableClasses) {
         const schema::Entity* entity = entityOf(schema.pObjectFromName(applicable.className));
         if (entity == nullptr) {
+            // IFC2X3's files write SCHEMA/Class (IFCKERNEL/IfcProduct): that is the class, unrestricted.
+            if (applicableClassRead(schema, applicable).entity != nullptr)
+                continue;
             errors.vErrorAdd(applicable.className,
                              "Applicable class in xml set is not defined in schema (contain spaces?)");
             continue;
         }
         if (applicable.predefinedType.empty())
             continue;
-        const schema::Attribute* attribute = predefinedTypeAttribute(*entity);
+        const schema::Attribute* attribute = pPredefinedTypeAttribute(*entity);
         if (attribute == nullptr) {
             errors.vErrorAdd(
                 classWithType(applicable),

@@ -28,9 +28,11 @@ public:
 
     /// Checks the applicable classes against `schema`: each must be an entity of it (any letter case),
     /// and a predefined type must be a value of the enumeration of the entity's PredefinedType
-    /// attribute. Each problem is one record in `errors`; when `errors` holds any record afterwards,
-    /// its setName becomes this set's name. False (refused) when a class's PredefinedType attribute
-    /// does not have a defined type, whatever the order of the classes; true otherwise.
+    /// attribute. SCHEMA/Class, whose text before the slash is not an entity while the text after it
+    /// is, is that class without a predefined type. Each problem is one record in `errors`; when `errors`
+    /// holds any record afterwards, its setName becomes this set's name. False (refused) when a class's
+    /// PredefinedType attribute does not have a defined type, whatever the order of the classes; true
+    /// otherwise.
     virtual bool checkForErrors(const qel::ifc::def::schema::Schema& schema, XmlSetErrors& errors) const;
     /// Writes the set under or into `element` (as each kind says) and returns the set's element.
     virtual qel::xml::Element exportDef(qel::xml::Element& element, const ExtraExportInfo* info) const = 0;

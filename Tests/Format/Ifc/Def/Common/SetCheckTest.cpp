@@ -162,6 +162,12 @@ TEST(SetCheck, ApplicableClasses) {
         {"IfcBeam/X", std::string("IfcBeam/X") + kNoDefinedType, false},
         {"IfcPile/SOLIDWALL", std::string("IfcPile/SOLIDWALL") + kNoDefinedType, false},
         {"IfcBeam", "", true},
+        // IFC2X3's files write SCHEMA/Class; only a class after the slash makes it that form.
+        {"CHECK_KERNEL/IfcWall", "", true},
+        {"IfcLabel/ifcwall", "", true},
+        {"CHECK_KERNEL/IfcWall\n  ", "", true},
+        {"CHECK_KERNEL/IfcWal", std::string("CHECK_KERNEL") + kNotDefined, true},
+        {"IfcWall/IfcDoor", std::string("IfcWall") + kIllegal, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
@@ -246,6 +252,8 @@ TEST(SetCheck, AgainstThePublishedSchemas) {
         {"IFC2X3", "IfcWall/SOLIDWALL", std::string("IfcWall/SOLIDWALL") + kNoAttribute},
         {"IFC2X3", "IfcWallType/SOLIDWALL", std::string("IfcWallType") + kIllegal},
         {"IFC2X3", "IfcWallType/STANDARD", ""},
+        {"IFC2X3", "IFCSHAREDBLDGELEMENTS/IfcBeam", ""},
+        {"IFC2X3", "IFCKERNEL/IfcProduct", ""},
         {"IFC4X3_ADD1", "IfcWall/WAVEWALL", ""},
         {"IFC4X3_ADD1", "IfcWallStandardCase/SOLIDWALL", ""},
     };

@@ -234,11 +234,9 @@ const std::string missingName = "Excpeted name to exist in schema";
 // What remains on the published files, each with its reason. The first element names an error message
 // or the function of a soft assertion.
 const std::vector<Expected> expectedFindings = {
+    // IFC2X3's 81 entries SCHEMA/Class read as their class and record nothing.
     {"IFC2X3",
-     {{{"Applicable class in xml set is not defined in schema (contain spaces?)",
-        "schema module written before the class (MODULE/IfcClass)", "error"},
-       81},
-      {{fn + "TypePropertyReferenceValue::checkForErrors", "blank-padded type name", missingName}, 101},
+     {{{fn + "TypePropertyReferenceValue::checkForErrors", "blank-padded type name", missingName}, 101},
       {{fn + "TypePropertySingleValue::boCheck", "blank-padded unit type", "Name should not end with space"},
        6},
       // Bounds are numbers or "?", and are looked up as names all the same: not a fault of the files.
