@@ -27,7 +27,8 @@ int runSets(const fs::path& schemaPath, const std::vector<std::string>& paths, c
             const SetsOptions& sets, const CommonOptions& options) {
     const auto slash = entityArg.find('/');
     const std::string entityName = entityArg.substr(0, slash);
-    const std::string predefinedType = slash == std::string::npos ? std::string() : entityArg.substr(slash + 1);
+    const std::string predefinedType =
+        slash == std::string::npos ? std::string() : entityArg.substr(slash + 1);
     ApplicableSetsOptions query;
     query.withUnbound = sets.withUnbound;
     if (sets.propertySetsOnly != sets.quantitySetsOnly)
@@ -72,7 +73,9 @@ int runSets(const fs::path& schemaPath, const std::vector<std::string>& paths, c
                 if (answer.templateType == xml::TemplateType::NOTDEFINED)
                     line += entry;
                 else
-                    line.append(padded(entry, entryWidth)).append("  ").append(xml::sTemplateTypeName(answer.templateType));
+                    line.append(padded(entry, entryWidth))
+                        .append("  ")
+                        .append(xml::sTemplateTypeName(answer.templateType));
                 std::cout << line << '\n';
             }
         }
@@ -91,7 +94,8 @@ int runApplies(const fs::path& schemaPath, const std::vector<std::string>& paths
         if (options.json) {
             Json list = Json::array();
             for (const ApplicableEntity& target : found.entities)
-                list.push_back({{"entity", target.entity->name}, {"predefinedType", textOrNull(target.predefinedType)}});
+                list.push_back(
+                    {{"entity", target.entity->name}, {"predefinedType", textOrNull(target.predefinedType)}});
             vPrintJson(list);
         } else {
             for (const ApplicableEntity& target : found.entities)
