@@ -150,12 +150,6 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"sets_IfcWall", {"sets", schemaFile, "--defs", psdFolder, "IfcWall"}, 0},
         GoldenCase{
             "sets_IfcSlab", {"sets", "--json", schemaFile, "--defs", psdFolder, "--unbound", "IfcSlab"}, 0},
-        GoldenCase{"sets_IfcDoor_GATE", {"sets", schemaFile, "--defs", psdFolder, "ifcdoor/gate"}, 0},
-        GoldenCase{
-            "applies_Pset_WallCommon", {"applies", schemaFile, "--defs", psdFolder, "Pset_WallCommon"}, 0},
-        GoldenCase{"applies_Pset_DoorCommon",
-                   {"applies", "--json", schemaFile, "--defs", psdFolder, "Pset_DoorCommon"},
-                   0},
         GoldenCase{"xmlconfig", {"xmlconfig", schemaFile, configFile}, 1},
         GoldenCase{"xmlconfig", {"xmlconfig", "--json", schemaFile, configFile}, 1}),
     [](const auto& param) {
@@ -206,28 +200,6 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ExportWithoutOut", {"export", schemaFile, "--defs", psdFolder}, 2, "", "--out"},
         StatusCase{"Version", {"--version"}, 0, "ifcpset 0.1.0\n", ""},
         StatusCase{"NoSetForEntity", {"sets", schemaFile, "--defs", psdFolder, "-q", "IfcRoot"}, 1, "", ""},
-        StatusCase{
-            "UnknownPredefinedType",
-            {"sets", schemaFile, "--defs", psdFolder, "IfcWall/CURTAIN"},
-            1,
-            "",
-            "'CURTAIN' is not a predefined type of IfcWall; valid: MOVABLE, PARAPET, SOLIDWALL, USERDEFINED"},
-        StatusCase{"PredefinedTypeWithoutAttribute",
-                   {"sets", schemaFile, "--defs", psdFolder, "IfcSlab/FLOOR"},
-                   1,
-                   "",
-                   "IfcSlab has no PredefinedType attribute"},
-        StatusCase{"AppliesWithoutSet", {"applies", schemaFile, "--defs", psdFolder}, 2, "", "SETNAME"},
-        StatusCase{"AppliesOfAnUnknownSet",
-                   {"applies", schemaFile, "--defs", psdFolder, "-q", "Pset_Nothing"},
-                   1,
-                   "",
-                   "no set 'Pset_Nothing'"},
-        StatusCase{"AppliesToNothing",
-                   {"applies", schemaFile, "--defs", psdFolder, "-q", "Pset_SlabCommon"},
-                   1,
-                   "",
-                   ""},
         StatusCase{"PropertyOfASet",
                    {"property", schemaFile, "--defs", psdFolder, "Pset_WallCommon.IsExternal"},
                    0,
@@ -259,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Help, EveryCommandDescribesItsOptions) {
     for (const std::string command :
-         {"info", "entity", "type", "dump", "check", "sets", "applies", "property", "export", "xmlconfig"}) {
+         {"info", "entity", "type", "dump", "check", "sets", "property", "export", "xmlconfig"}) {
         SCOPED_TRACE(command);
         const auto run = runTool({command, "--help"});
         EXPECT_EQ(run.status, 0);
@@ -606,6 +578,104 @@ TEST(Corpus, XmlConfigurationsOfIfc4) {
     ASSERT_EQ(other["softAssertions"].size(), 1u);
     EXPECT_EQ(other["softAssertions"][0]["message"], "Illegal ifc version");
     EXPECT_EQ(runTool({"xmlconfig", "-q", schema, corpusPath("ifcxml/IFC4x1_RC3.xml")}).status, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// diff
+
+// The example schema with one enumeration item less, one attribute no longer optional, and a WHERE
+// rule respaced (which is no change).
+fs::path changedExampleSchema() {
+    std::string text = ifctest::readFile(fs::path(IFCPSET_SOURCE_DIR) / schemaFile);
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("  ,GATE\n", "");
+    replace("  Thickness : OPTIONAL IfcPositiveLengthMeasure;", "  Thickness : IfcPositiveLengthMeasure;");
+    replace("EXISTS (SELF\\IfcObject.ObjectType)", "EXISTS(  SELF\\IfcObject.ObjectType )");
+    const auto path = scratchDir() / "MINI_IFC_changed.exp";
+    writeFile(path, text);
+    return path;
+}
+
+TEST(Diff, ExitStatusSaysWhetherAnythingDiffers) {
+    const auto changed = changedExampleSchema().string();
+    const auto same = runTool({"diff", schemaFile, schemaFile, "--defs", psdFolder, psdFolder, "-q"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_NE(same.out.find("No differences."), std::string::npos) << same.out;
+    EXPECT_EQ(runTool({"diff", schemaFile, changed}).status, 1);
+
+    const std::vector<std::vector<std::string>> usage = {
+        {"diff", schemaFile},
+        {"diff", schemaFile, "nope.exp"},
+        {"diff", schemaFile, changed, "--defs", psdFolder},
+        {"diff", schemaFile, changed, "--defs", psdFolder, "nope/"},
+        {"diff", schemaFile, changed, "--json", "--format", "markdown"},
+        {"diff", schemaFile, changed, "--format", "html"},
+    };
+    for (const auto& args : usage) {
+        const auto run = runTool(args);
+        EXPECT_EQ(run.status, 2) << args.back() << ": " << run.err;
+        EXPECT_EQ(run.out, "") << args.back();
+    }
+}
+
+TEST(Diff, TextMarkdownAndJsonTellTheSameChanges) {
+    const auto changed = changedExampleSchema().string();
+    const auto text = runTool({"diff", schemaFile, changed});
+    EXPECT_EQ(text.out, "Schema MINI_IFC -> MINI_IFC\n\n"
+                        "Types changed (1)\n"
+                        "  IfcDoorTypeEnum\n"
+                        "    enumeration item removed: GATE\n\n"
+                        "Entities changed (1)\n"
+                        "  IfcSlab\n"
+                        "    attribute optional Thickness: true -> false\n\n");
+
+    const auto markdown = runTool({"diff", "--format", "markdown", schemaFile, changed});
+    EXPECT_NE(markdown.out.find("| Type | Change | Member | Old | New |\n|---|---|---|---|---|\n"
+                                "| IfcDoorTypeEnum | enumeration item removed |  | GATE |  |\n"),
+              std::string::npos)
+        << markdown.out;
+    EXPECT_NE(markdown.out.find("| IfcSlab | attribute optional | Thickness | true | false |\n"),
+              std::string::npos)
+        << markdown.out;
+
+    const auto json =
+        jsonOf(runTool({"diff", "--json", schemaFile, changed, "-d", psdFolder, psdFolder, "-q"}));
+    EXPECT_EQ(json, Json::parse(R"({
+      "old": "MINI_IFC", "new": "MINI_IFC",
+      "types": {"added": [], "removed": [], "changed": [{"name": "IfcDoorTypeEnum", "changes": [
+        {"what": "enumeration item removed", "subject": "", "old": "GATE", "new": ""}]}]},
+      "entities": {"added": [], "removed": [], "changed": [{"name": "IfcSlab", "changes": [
+        {"what": "attribute optional", "subject": "Thickness", "old": "true", "new": "false"}]}]},
+      "sets": {"added": [], "removed": [], "changed": []}
+    })"))
+        << json.dump(2);
+}
+
+TEST(Corpus, DiffOfIfc4AndIfc4x3WithTheirDefinitions) {
+    IFC_REQUIRE_CORPUS();
+    const auto run = runTool({"diff", "--json", "-q", corpusPath("express/IFC4.exp"),
+                              corpusPath("express/IFC4X3_ADD2.exp"), "--defs", corpusPath("psd/IFC4"),
+                              corpusPath("psd/IFC4X3_ADD1")});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const auto json = jsonOf(run);
+    const auto changesOf = [&](const char* section, const std::string& name) {
+        for (const auto& item : json[section]["changed"])
+            if (item["name"] == name)
+                return item["changes"];
+        ADD_FAILURE() << name << " not among the changed " << section;
+        return Json::array();
+    };
+    EXPECT_EQ(changesOf("entities", "IfcWall")[0],
+              Json::parse(R"({"what": "supertype", "subject": "", "old": "IfcBuildingElement",
+                              "new": "IfcBuiltElement"})"));
+    const auto quantities = changesOf("sets", "Qto_WallBaseQuantities").dump();
+    EXPECT_NE(quantities.find(R"({"what":"name","subject":"GrossFootPrintArea","old":"GrossFootprintArea")"),
+              std::string::npos)
+        << quantities;
 }
 
 } // namespace
