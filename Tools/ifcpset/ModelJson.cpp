@@ -3,6 +3,7 @@
 #include "ExpressionPrinter.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace ifcpset {
 
@@ -318,6 +319,73 @@ Json schemaJson(const Schema& schema) {
             {"entities", std::move(entities)},
             {"functions", std::move(functions)},
             {"rules", std::move(rules)}};
+}
+
+namespace {
+
+std::string dumpText(const Json& value) {
+    return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+// `value` one level down in a two-space indented document: every line after the first is indented.
+void vWriteNested(std::ostream& out, const Json& value, std::string_view indent) {
+    const std::string text = dumpText(value);
+    std::string_view rest = text;
+    for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+        out << rest.substr(0, end + 1) << indent;
+        rest.remove_prefix(end + 1);
+    }
+    out << rest;
+}
+
+class ArrayWriter {
+public:
+    ArrayWriter(std::ostream& out, std::string_view key) : out_(out) {
+        out_ << ",\n  " << Json(key).dump() << ": [";
+    }
+    void vItem(const Json& item) {
+        out_ << (empty_ ? "\n" : ",\n");
+        empty_ = false;
+        out_ << "    ";
+        vWriteNested(out_, item, "    ");
+    }
+    void vClose() { out_ << (empty_ ? "]" : "\n  ]"); }
+
+private:
+    std::ostream& out_;
+    bool empty_ = true;
+};
+
+} // namespace
+
+void vSchemaJsonWrite(std::ostream& out, const Schema& schema, const Json& extra) {
+    out << "{\n  \"schema\": " << dumpText(Json(schema.schemaName));
+    // One pass per member keeps the members in the order schemaJson gives them.
+    ArrayWriter types(out, "types");
+    for (const auto& [upperName, object] : schema.objectsByName)
+        if (const auto* type = dynamic_cast<const Type*>(object))
+            types.vItem(typeJson(*type));
+    types.vClose();
+    ArrayWriter entities(out, "entities");
+    for (const auto& [upperName, object] : schema.objectsByName)
+        if (const auto* entity = dynamic_cast<const Entity*>(object))
+            entities.vItem(entityJson(*entity));
+    entities.vClose();
+    ArrayWriter functions(out, "functions");
+    for (const auto& [upperName, object] : schema.objectsByName)
+        if (const auto* function = dynamic_cast<const Function*>(object))
+            functions.vItem({{"name", function->name}, {"lines", function->lines.size()}});
+    functions.vClose();
+    ArrayWriter rules(out, "rules");
+    for (const auto& [upperName, object] : schema.objectsByName)
+        if (const auto* rule = dynamic_cast<const Rule*>(object))
+            rules.vItem({{"name", rule->name}, {"lines", rule->lines.size()}});
+    rules.vClose();
+    for (const auto& [key, value] : extra.items()) {
+        out << ",\n  " << Json(key).dump() << ": ";
+        vWriteNested(out, value, "  ");
+    }
+    out << "\n}\n";
 }
 
 std::vector<const Entity*> supertypeChain(const Entity& entity) {

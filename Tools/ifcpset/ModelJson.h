@@ -2,6 +2,7 @@
 
 #include "ToolSupport.h"
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ Json entityJson(const qel::ifc::def::schema::Entity& entity);
 Json typeJson(const qel::ifc::def::schema::Type& type);
 /// The whole model: every defined type, entity, function and rule, in ascending upper-case name.
 Json schemaJson(const qel::ifc::def::schema::Schema& schema);
+/// Writes schemaJson(schema) with the members of `extra` after its own, indented as vPrintJson does,
+/// one object at a time: the model of a large schema is never held as JSON all at once.
+void vSchemaJsonWrite(std::ostream& out, const qel::ifc::def::schema::Schema& schema, const Json& extra);
 
 /// The supertypes of `entity`, nearest first.
 std::vector<const qel::ifc::def::schema::Entity*> supertypeChain(const qel::ifc::def::schema::Entity& entity);

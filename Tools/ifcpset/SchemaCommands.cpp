@@ -324,9 +324,7 @@ int runType(const std::filesystem::path& schemaPath, const std::string& name, co
 int runDump(const std::filesystem::path& schemaPath, const CommonOptions& options) {
     AssertionLog log;
     const auto* schema = pSchemaKeepToExit(pSchemaLoad(schemaPath));
-    Json out = schemaJson(*schema);
-    out["softAssertions"] = log.toJson();
-    vPrintJson(out);
+    vSchemaJsonWrite(std::cout, *schema, Json{{"softAssertions", log.toJson()}});
     log.vReport(std::cerr, options.quiet);
     return exitOk;
 }
