@@ -211,6 +211,19 @@ bool Node::boTextNodeAppend(std::string_view text) {
     return child && child.set_value(text.data(), text.size());
 }
 
+bool Node::boChildMoveToEnd(const const_Node& child) {
+    auto n = nodeOf(node_);
+    if (attr_ || child.attr_ || !n || !child.node_)
+        return false;
+    return static_cast<bool>(n.append_move(nodeOf(child.node_)));
+}
+
+std::optional<Element> Element::ChildElementGet(const const_Node& child) const noexcept {
+    if (attr_ || child.attr_ || !child.isElement() || nodeOf(child.node_).parent() != nodeOf(node_))
+        return std::nullopt;
+    return Element(child.node_);
+}
+
 void Element::vAttributeSet(std::string_view name, std::string_view value) {
     auto n = nodeOf(node_);
     if (!n)
@@ -379,6 +392,13 @@ void appendAttributes(std::string& out, pugi::xml_node node) {
     }
 }
 
+bool hasText(pugi::xml_node node) {
+    for (auto c = node.first_child(); c; c = c.next_sibling())
+        if (isTextType(c.type()))
+            return true;
+    return false;
+}
+
 bool hasOnlyText(pugi::xml_node node) {
     for (auto c = node.first_child(); c; c = c.next_sibling())
         if (!isTextType(c.type()))
@@ -387,8 +407,12 @@ bool hasOnlyText(pugi::xml_node node) {
 }
 
 // Writes `root` and everything under it without recursion, so that deep trees cannot exhaust the stack.
+// Inside an element that mixes text and elements nothing is indented: the blanks would become part of
+// its text, and grow with every round trip. Below kMaxIndentDepth levels nothing is indented either,
+// so that the indentation of a deep tree cannot grow with the square of its depth.
+constexpr std::size_t kMaxIndentDepth = 64;
+
 void appendNode(std::string& out, pugi::xml_node root, std::string_view indent) {
-    const bool pretty = !indent.empty();
     auto pad = [&](std::size_t depth) {
         for (std::size_t i = 0; i < depth; ++i)
             out += indent;
@@ -397,14 +421,19 @@ void appendNode(std::string& out, pugi::xml_node root, std::string_view indent) 
         pugi::xml_node node;
         std::size_t depth;
         bool closing;
+        /// Laid out on lines of its own (false inside mixed content).
+        bool pretty;
+        /// The closing tag of an element whose content is not on lines of its own.
+        bool inline_ = false;
     };
-    std::vector<Frame> stack{{root, 0, false}};
+    std::vector<Frame> stack{{root, 0, false, !indent.empty()}};
     while (!stack.empty()) {
         const Frame frame = stack.back();
         stack.pop_back();
         const pugi::xml_node n = frame.node;
+        const bool pretty = frame.pretty;
         if (frame.closing) {
-            if (pretty)
+            if (pretty && !frame.inline_)
                 pad(frame.depth);
             out += "</";
             out += n.name();
@@ -436,14 +465,15 @@ void appendNode(std::string& out, pugi::xml_node root, std::string_view indent) 
                 out += '>';
             } else {
                 out += '>';
-                if (pretty)
+                const bool inline_ = hasText(n) || frame.depth + 1 >= kMaxIndentDepth;
+                if (pretty && !inline_)
                     out += '\n';
-                stack.push_back({n, frame.depth, true});
+                stack.push_back({n, frame.depth, true, pretty, inline_});
                 std::vector<pugi::xml_node> children;
                 for (auto c = n.first_child(); c; c = c.next_sibling())
                     children.push_back(c);
                 for (auto it = children.rbegin(); it != children.rend(); ++it)
-                    stack.push_back({*it, frame.depth + 1, false});
+                    stack.push_back({*it, frame.depth + 1, false, pretty && !inline_});
                 continue;
             }
             break;

@@ -162,6 +162,9 @@ public:
     Element ElementNodeAppend(std::string_view name);
     /// Appends a text node holding `text` as last child; false when the node cannot take one.
     bool boTextNodeAppend(std::string_view text);
+    /// Moves `child`, a node of the same document outside this node's ancestors, to be the last
+    /// child; handles to it stay valid. False (nothing moved) otherwise.
+    bool boChildMoveToEnd(const const_Node& child);
 
 protected:
     using const_Node::const_Node;
@@ -177,6 +180,10 @@ public:
     Element ElementNodeAppend(std::string_view name) { return asNode().ElementNodeAppend(name); }
     /// Appends a text node holding `text` as last child.
     bool boTextNodeAppend(std::string_view text) { return asNode().boTextNodeAppend(text); }
+    /// `child` as a changeable element when it is a child element of this one; absent otherwise.
+    std::optional<Element> ChildElementGet(const const_Node& child) const noexcept;
+    /// Moves `child` to be the last child, as Node::boChildMoveToEnd does.
+    bool boChildMoveToEnd(const const_Node& child) { return asNode().boChildMoveToEnd(child); }
     /// Adds the attribute, or replaces its value when it exists.
     void vAttributeSet(std::string_view name, std::string_view value);
     /// This element as a Node.

@@ -45,7 +45,8 @@ std::string classWithType(const ApplicableClasses& applicable) {
 
 SetDef::SetDef(std::string nameText) : DefBase(std::move(nameText)) {}
 
-SetDef::SetDef(const qel::xml::const_Element& element, XmlSetErrors& errors) : DefBase(element, errors) {
+SetDef::SetDef(const qel::xml::const_Element& element, XmlSetErrors& errors)
+    : DefBase(element, errors), source(std::make_unique<SourceElement>(element)) {
     const auto attribute = element.AttributeNodeGet("templatetype");
     if (!attribute || attribute->getValue().empty())
         return;
@@ -135,12 +136,23 @@ bool SetDef::checkForErrors(const qel::ifc::def::schema::Schema& schema, XmlSetE
 }
 
 void SetDef::vExportCommon(qel::xml::Element& element) const {
+    if (!ifdguid.isNil())
+        element.vAttributeSet("ifdguid", ifdguid.toString(false));
+    if (templateType != TemplateType::NOTDEFINED)
+        element.vAttributeSet("templatetype", sTemplateTypeName(templateType));
+    if (!ifcVersion.empty())
+        element.ElementNodeAppend("IfcVersion").vAttributeSet("version", ifcVersion);
     textElementAppend(element, "Name", name);
     textElementAppend(element, "Definition", definition);
     auto classes = element.ElementNodeAppend("ApplicableClasses");
     for (const ApplicableClasses& applicable : applicableClasses)
         applicable.vExport(classes);
     textElementAppend(element, "ApplicableTypeValue", applicableTypeValue);
+}
+
+void SetDef::vSourceMerge(qel::xml::Element& element, SourceElement::ItemContainers itemContainers) const {
+    if (source)
+        source->vMergeInto(element, itemContainers);
 }
 
 } // namespace qel::ifc::def::xml

@@ -2,10 +2,12 @@
 
 #include "Format/Ifc/Def/Common/IfcApplicableClasses.h"
 #include "Format/Ifc/Def/Common/IfcDefBase.h"
+#include "Format/Ifc/Def/Common/IfcSourceElement.h"
 #include "Format/Ifc/Def/Common/IfcTemplateType.h"
 #include "Platform/IfcSchemaPsetExport.h"
 #include "Platform/QelXml.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +41,9 @@ public:
     /// The tag of the set's element: "PropertySetDef" or "QtoSetDef".
     virtual std::string_view getElementName() const = 0;
 
-    /// Writes "Name", "Definition", "ApplicableClasses" (always, one "ClassName" per class) and
-    /// "ApplicableTypeValue" into the set's `element`; no identifier, template type or version.
+    /// Writes into the set's `element` the attributes "ifdguid" (when not nil) and "templatetype"
+    /// (when not NOTDEFINED), then "IfcVersion" (when `ifcVersion` is not empty), "Name",
+    /// "Definition", "ApplicableClasses" (always, one "ClassName" per class) and "ApplicableTypeValue".
     void vExportCommon(qel::xml::Element& element) const;
 
     /// Attribute "version" of "IfcVersion".
@@ -51,6 +54,8 @@ public:
     std::vector<ApplicableClasses> applicableClasses;
     /// Text of "ApplicableTypeValue".
     std::string applicableTypeValue;
+    /// The set's element as read, merged into every export of the set; null for a set made in code.
+    std::unique_ptr<const SourceElement> source;
 
 protected:
     /// Reads the attributes "ifdguid" and "templatetype" of the set's `element`; a template type
@@ -61,6 +66,9 @@ protected:
     /// DefBase::boCheck, then "IfcVersion" (only with a "version" attribute, else false),
     /// "ApplicableClasses" and "ApplicableTypeValue"; false for any other tag.
     bool boCheck(std::string_view tag, const qel::xml::const_Element& element);
+    /// Merges `source` (when there is one) into the set's exported `element`; `itemContainers` as
+    /// SourceElement::vMergeInto takes them.
+    void vSourceMerge(qel::xml::Element& element, SourceElement::ItemContainers itemContainers = {}) const;
 };
 
 } // namespace qel::ifc::def::xml

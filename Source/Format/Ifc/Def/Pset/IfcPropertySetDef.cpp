@@ -44,6 +44,9 @@ qel::xml::Element PropertySetDef::exportDef(qel::xml::Element& element,
     for (const auto& property : propertyDefs)
         property->vExport(defs, info);
     definitionAliases.vExport(element, "PsetDefinitionAliases", "PsetDefinitionAlias");
+    // The enumeration reader takes every child of these as an item or a constant, whatever its tag.
+    static constexpr std::string_view itemContainers[] = {"EnumList", "ConstantList"};
+    vSourceMerge(element, itemContainers);
     return element;
 }
 

@@ -23,6 +23,12 @@ void textAssign(std::string& member, const qel::xml::const_Element& element) {
         member.assign(text->getNodeValue());
 }
 
+void textElementAppend(qel::xml::Element& parent, std::string_view tag, std::string_view text) {
+    auto element = parent.ElementNodeAppend(tag);
+    if (!text.empty())
+        element.boTextNodeAppend(text);
+}
+
 std::string_view trimWhiteSpace(std::string_view text) noexcept {
     constexpr std::string_view blanks = " \t\n\v\f\r";
     const auto first = text.find_first_not_of(blanks);
@@ -213,6 +219,16 @@ void TypePropertyEnumeratedValue::vExport(qel::xml::Element& parent, const xml::
     list.vAttributeSet("name", listName);
     for (const std::string& item : enumItems)
         list.ElementNodeAppend("EnumItem").boTextNodeAppend(item);
+    if (constants.empty())
+        return;
+    auto constantList = kind.ElementNodeAppend("ConstantList");
+    for (const ConstantDef& constant : constants) {
+        auto element = constantList.ElementNodeAppend("ConstantDef");
+        textElementAppend(element, "Name", constant.name);
+        textElementAppend(element, "Definition", constant.definition);
+        constant.nameAliases.vExport(element, "NameAliases", "NameAlias");
+        constant.definitionAliases.vExport(element, "DefinitionAliases", "DefinitionAlias");
+    }
 }
 
 } // namespace qel::ifc::def::pset

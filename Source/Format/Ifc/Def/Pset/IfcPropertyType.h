@@ -149,7 +149,8 @@ public:
                                 xml::XmlSetErrors& errors);
 
     std::string sEntityName() const override;
-    /// Writes "EnumList" named "PEnum_" + `enumName` with one "EnumItem" per item; constants are not written.
+    /// Writes "EnumList" named "PEnum_" + `enumName` with one "EnumItem" per item, then, when there are
+    /// constants, "ConstantList" with one "ConstantDef" (name, definition, aliases) per constant.
     void vExport(qel::xml::Element& parent, const xml::ExtraExportInfo* info) const override;
 
     std::string enumName;

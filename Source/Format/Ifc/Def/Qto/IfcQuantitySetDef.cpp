@@ -35,6 +35,7 @@ qel::xml::Element QuantitySetDef::exportDef(qel::xml::Element& parent,
     for (const auto& quantity : quantityDefs)
         quantity->vExport(defs, info);
     definitionAliases.vExport(element, "QtoDefinitionAliases", "QtoDefinitionAlias");
+    vSourceMerge(element);
     return element;
 }
 

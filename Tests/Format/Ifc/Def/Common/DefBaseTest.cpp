@@ -359,7 +359,7 @@ TEST(Def, ExportWithoutIdentifier) {
     EXPECT_TRUE(def.ifdguid.isNil());
 }
 
-TEST(SetDef, ExportCommonWritesNeitherIdentifierNorTemplateTypeNorVersion) {
+TEST(SetDef, ExportCommonWritesIdentifierTemplateTypeAndVersion) {
     const auto parsed = parse(
         R"(<PropertySetDef ifdguid="9f80f380d21511e1800000215ad4efdf" templatetype="PSET_TYPEDRIVENONLY">
         <IfcVersion version="IFC4"/><Name>Pset_X</Name>
@@ -371,7 +371,8 @@ TEST(SetDef, ExportCommonWritesNeitherIdentifierNorTemplateTypeNorVersion) {
     auto root = document.rootCreate("PropertySetDef");
     EXPECT_EQ(set.exportDef(root, nullptr), root);
     EXPECT_EQ(ifctest::xmlShape(root),
-              R"(PropertySetDef{Name{"Pset_X"}Definition)"
+              R"(PropertySetDef[ifdguid=9f80f380d21511e1800000215ad4efdf templatetype=PSET_TYPEDRIVENONLY])"
+              R"({IfcVersion[version=IFC4]Name{"Pset_X"}Definition)"
               R"(ApplicableClasses{ClassName{"IfcWall/SOLIDWALL"}ClassName{"IfcSlab"}})"
               R"(ApplicableTypeValue})");
     auto empty = document.rootCreate("PropertySetDef");

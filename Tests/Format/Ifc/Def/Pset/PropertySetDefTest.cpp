@@ -239,7 +239,7 @@ TEST(PropertySetDef, ExportShape) {
     ASSERT_TRUE(schema);
     const Xml xml(wallSet);
     xml::XmlSetErrors errors;
-    const PropertySetDef set(xml.root, errors);
+    PropertySetDef set(xml.root, errors);
 
     xml::ExtraExportInfo info;
     info.schema = schema.get();
@@ -253,11 +253,45 @@ TEST(PropertySetDef, ExportShape) {
     auto root = doc.rootCreate(set.getElementName());
     EXPECT_EQ(set.exportDef(root, &info), root);
     EXPECT_EQ(calls, (std::vector<std::string>{"Reference", "Status", "Thickness", "Untyped"}));
-    // No identifier, template type or version of the set; "ValueDef" and "Applicability" are gone; a
-    // property without a kind gets an empty "PropertyType".
+    // Everything read comes back where it stood, the elements the reader passes over included; the
+    // model adds its empty "Definition", the base type and a "DataType" for the reference type.
     EXPECT_EQ(
         ifctest::pset::compactXml(doc),
-        "<PropertySetDef><Name>Pset_WallCommon</Name><Definition>Common wall properties.</Definition>"
+        "<PropertySetDef ifdguid=\"9f80f380d21511e1800000215ad4efdf\" "
+        "templatetype=\"PSET_TYPEDRIVENOVERRIDE\" "
+        "xmlns=\"http://buildingSMART-tech.org/xml/psd/PSD_IFC4.xsd\"><IfcVersion version=\"IFC4\"/>"
+        "<Name>Pset_WallCommon</Name><Definition>Common wall properties.</Definition><Applicability/>"
+        "<ApplicableClasses><ClassName>IfcWall</ClassName><ClassName>IfcWall/SOLIDWALL</ClassName>"
+        "</ApplicableClasses><ApplicableTypeValue>IfcWall</ApplicableTypeValue><PropertyDefs>"
+        "<PropertyDef ifdguid=\"aa3b8880d21511e1800000215ad4efdf\"><Name>Reference</Name>"
+        "<Definition>Reference ID.</Definition><PropertyType><TypePropertySingleValue><DataType "
+        "type=\"IfcLabel\" basetype=\"STRING\"/></TypePropertySingleValue></PropertyType><ValueDef><MinValue "
+        "value=\"0\"/></ValueDef><NameAliases><NameAlias lang=\"de-DE\">Bauteiltyp</NameAlias></NameAliases>"
+        "<DefinitionAliases><DefinitionAlias "
+        "lang=\"en\">Ref</DefinitionAlias></DefinitionAliases></PropertyDef>"
+        "<Comment>not a property</Comment><PropertyDef><Name>Status</Name><Definition/><PropertyType>"
+        "<TypePropertyEnumeratedValue><EnumList name=\"PEnum_ElementStatus\"><EnumItem>NEW</EnumItem>"
+        "<EnumItem>EXISTING</EnumItem></EnumList></TypePropertyEnumeratedValue></PropertyType></PropertyDef>"
+        "</PropertyDefs><PropertyDefs><PropertyDef><Name>Thickness</Name><Definition/><PropertyType>"
+        "<TypePropertyReferenceValue reftype=\"IfcMaterial\"><DataType type=\"IfcMaterial\"/>"
+        "</TypePropertyReferenceValue></PropertyType><Remark/></PropertyDef><PropertyDef><Name>Untyped</Name>"
+        "<Definition/><PropertyType/></PropertyDef></"
+        "PropertyDefs><PsetDefinitionAliases><PsetDefinitionAlias "
+        "lang=\"en\">Wall</PsetDefinitionAlias><PsetDefinitionAlias lang=\"ja-JP\">壁</PsetDefinitionAlias>"
+        "<Other lang=\"fr\">mur</Other></PsetDefinitionAliases><Extra/></PropertySetDef>");
+
+    // Without the element it was read from, the set writes what its members hold; a property without a
+    // kind gets an empty "PropertyType".
+    set.source.reset();
+    qel::xml::Document bare;
+    auto bareRoot = bare.rootCreate(set.getElementName());
+    set.exportDef(bareRoot, &info);
+    EXPECT_EQ(
+        ifctest::pset::compactXml(bare),
+        "<PropertySetDef ifdguid=\"9f80f380d21511e1800000215ad4efdf\" "
+        "templatetype=\"PSET_TYPEDRIVENOVERRIDE\">"
+        "<IfcVersion version=\"IFC4\"/><Name>Pset_WallCommon</Name><Definition>Common wall "
+        "properties.</Definition>"
         "<ApplicableClasses><ClassName>IfcWall</ClassName><ClassName>IfcWall/SOLIDWALL</ClassName>"
         "</ApplicableClasses><ApplicableTypeValue>IfcWall</ApplicableTypeValue><PropertyDefs>"
         "<PropertyDef ifdguid=\"aa3b8880d21511e1800000215ad4efdf\"><Name>Reference</Name>"
@@ -279,7 +313,7 @@ TEST(PropertySetDef, ExportShape) {
     // Without export information: no base types, no callback, no generated identifiers.
     const std::string plain = ifctest::pset::exportText(set);
     EXPECT_EQ(plain.find("basetype"), std::string::npos);
-    EXPECT_EQ(plain.find("ifdguid"), plain.rfind("ifdguid"));
+    EXPECT_EQ(plain.find("ifdguid", plain.find("ifdguid") + 1), plain.rfind("ifdguid"));
 }
 
 TEST(PropertySetDef, ExportOfAnEmptySetAndOfPropertiesMadeInCode) {

@@ -338,7 +338,7 @@ TEST(ValueKindExport, Shapes) {
              <EnumItem>OLD</EnumItem></EnumList><ConstantList><ConstantDef><Name>NEW</Name></ConstantDef></ConstantList>
              </TypePropertyEnumeratedValue>)",
          true,
-         R"(<PropertyType><TypePropertyEnumeratedValue><EnumList name="PEnum_Status"><EnumItem>NEW</EnumItem><EnumItem>OLD</EnumItem></EnumList></TypePropertyEnumeratedValue></PropertyType>)"},
+         R"(<PropertyType><TypePropertyEnumeratedValue><EnumList name="PEnum_Status"><EnumItem>NEW</EnumItem><EnumItem>OLD</EnumItem></EnumList><ConstantList><ConstantDef><Name>NEW</Name><Definition/></ConstantDef></ConstantList></TypePropertyEnumeratedValue></PropertyType>)"},
         {"enumeration without a list", R"(<TypePropertyEnumeratedValue/>)", false,
          R"(<PropertyType><TypePropertyEnumeratedValue><EnumList name="PEnum_"/></TypePropertyEnumeratedValue></PropertyType>)"},
     };

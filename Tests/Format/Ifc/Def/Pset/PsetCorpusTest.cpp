@@ -280,6 +280,8 @@ TEST_P(PsetCorpus, EveryFileReadsChecksAndRoundTrips) {
         qel::assert::ScopedAssertCapture capture;
         xml::XmlSetErrors errors;
         const PropertySetDef set(xml.root, errors);
+        const std::size_t readingErrors = errors.errors.size();
+        const std::size_t readingAssertions = capture.size();
         refused += !set.checkForErrors(schema, errors);
         for (const auto& error : errors.errors) {
             const std::string reason = reasonOf(error, set, schema);
@@ -298,16 +300,17 @@ TEST_P(PsetCorpus, EveryFileReadsChecksAndRoundTrips) {
         }
         capture.clear();
 
-        // Round trip: what is read back from an export is exported the same, and holds what was written.
+        // Round trip: what is read back from an export is exported the same, holds what was written, and
+        // reading it finds what reading the file found, since everything the file held is written back.
         const std::string first = ifctest::pset::exportText(set, &info);
         const ifctest::pset::Xml again(first);
         ASSERT_TRUE(again.root);
         xml::XmlSetErrors againErrors;
         const PropertySetDef readBack(again.root, againErrors);
-        EXPECT_TRUE(againErrors.errors.empty());
+        EXPECT_EQ(againErrors.errors.size(), readingErrors);
         EXPECT_EQ(ifctest::pset::exportText(readBack, &info), first);
         EXPECT_EQ(writtenSet(readBack), writtenSet(set));
-        EXPECT_EQ(capture.size(), 0u);
+        EXPECT_EQ(capture.size(), readingAssertions);
     }
     EXPECT_GT(sets, 300u);
     EXPECT_EQ(refused, 0u);

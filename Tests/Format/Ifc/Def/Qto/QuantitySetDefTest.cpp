@@ -167,7 +167,7 @@ TEST(QuantitySetDef, ExportShape) {
     const auto parsed = parse(kSet);
     XmlSetErrors errors;
     qel::assert::ScopedAssertCapture capture;
-    const QuantitySetDef set(parsed.root, errors);
+    QuantitySetDef set(parsed.root, errors);
 
     qel::xml::Document document;
     auto root = document.rootCreate("Root");
@@ -182,9 +182,29 @@ TEST(QuantitySetDef, ExportShape) {
     EXPECT_EQ(*root.FirstElementChildGet(), element);
     EXPECT_FALSE(root.FirstElementChildGet()->NextElementSiblingGet());
     EXPECT_EQ(seen, (std::vector<std::string>{"Length:QtoDef", "GrossWeight:QtoDef", "Count:QtoDef"}));
+    // Everything the file held comes back where it stood; the model adds what it always writes.
     EXPECT_EQ(
         ifctest::xmlShape(element),
-        R"(QtoSetDef{Name{"Qto_WallBaseQuantities"}Definition{"Base quantities of walls."})"
+        R"(QtoSetDef[templatetype=QTO_OCCURRENCEDRIVEN xmlns=http://buildingSMART-tech.org/xml/psd/PSD_IFC4.xsd])"
+        R"({IfcVersion[version=IFC4]Name{"Qto_WallBaseQuantities"}Definition{"Base quantities of walls."})"
+        R"(ApplicabilityApplicableClasses{ClassName{"IfcWall"}}ApplicableTypeValue{"IfcWall"})"
+        R"(QtoDefs{)"
+        R"(QtoDef[ifdguid=9f80f380d21511e1800000215ad4efdf]{Name{"Length"}Definition{"Total nominal length."})"
+        R"(QtoType{"Q_LENGTH"}NameAliases{NameAlias[lang=de-DE]{"Länge"}NameAlias[lang=en]{"Length"}})"
+        R"(DefinitionAliases{DefinitionAlias[lang=en]DefinitionAlias[lang=ja-JP]{"長さ"}}})"
+        R"(Comment{"not a quantity"}QtoDef{Name{"GrossWeight"}DefinitionQtoType{"Q_WEIGHT"}ValueDef}})"
+        R"(UnexpectedQtoDefs{QtoDef{Name{"Count"}QtoType{"Q_COUNT"}DefinitionQtoType}})"
+        R"(QtoDefinitionAliases{QtoDefinitionAlias[lang=en]{"Wall quantities"})"
+        R"(QtoDefinitionAlias[lang=ja-JP]{"壁の数量"}NameAlias[lang=fr]{"ignored"}}})");
+
+    // Without the element it was read from, the set writes what its members hold.
+    set.source.reset();
+    qel::xml::Document bare;
+    auto bareRoot = bare.rootCreate("Root");
+    EXPECT_EQ(
+        ifctest::xmlShape(set.exportDef(bareRoot, nullptr)),
+        R"(QtoSetDef[templatetype=QTO_OCCURRENCEDRIVEN]{IfcVersion[version=IFC4])"
+        R"(Name{"Qto_WallBaseQuantities"}Definition{"Base quantities of walls."})"
         R"(ApplicableClasses{ClassName{"IfcWall"}}ApplicableTypeValue{"IfcWall"})"
         R"(QtoDefs{)"
         R"(QtoDef[ifdguid=9f80f380d21511e1800000215ad4efdf]{Name{"Length"}Definition{"Total nominal length."})"
@@ -214,7 +234,7 @@ TEST(QuantitySetDef, ExportReadExportIsStable) {
     const auto reparsed = parse(text);
     XmlSetErrors again;
     const QuantitySetDef second(*reparsed.root.FirstElementChildGet(), again);
-    EXPECT_TRUE(again.errors.empty()) << errorText(again);
+    EXPECT_EQ(errorText(again), errorText(errors));
     EXPECT_EQ(exported(second), text);
     EXPECT_EQ(second.quantityDefs.size(), 3u);
 }

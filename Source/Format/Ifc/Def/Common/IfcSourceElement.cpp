@@ -1,0 +1,290 @@
+#include "Format/Ifc/Def/Common/IfcSourceElement.h"
+
+#include <algorithm>
+#include <map>
+
+namespace qel::ifc::def::xml {
+
+namespace {
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+Attributes attributesOf(const qel::xml::const_Node& node) {
+    Attributes attributes;
+    if (const auto map = node.AttributesGet()) {
+        attributes.reserve(map->LengthGet());
+        for (std::size_t index = 0; index < map->LengthGet(); ++index)
+            if (const auto attribute = qel::xml::const_Attr::toWrapper(map->ItemGet(index)))
+                attributes.emplace_back(attribute->getNodeName(), attribute->getValue());
+    }
+    return attributes;
+}
+
+// What tells two elements of one tag apart: their own text and their attributes, in any order.
+std::string signature(Attributes attributes, std::string text) {
+    std::sort(attributes.begin(), attributes.end());
+    for (const auto& [name, value] : attributes)
+        text.append(1, '\0').append(name).append(1, '=').append(value);
+    return text;
+}
+
+std::string writtenSignature(const qel::xml::const_Node& element) {
+    std::string text;
+    for (const auto child : element.ChildNodesGet())
+        if (child.isText())
+            text.append(child.getNodeValue());
+    return signature(attributesOf(element), std::move(text));
+}
+
+// Beyond this many comparisons the pairing of one tag goes by order alone.
+constexpr std::size_t maxAlignmentCells = 1u << 20;
+
+// Pairs the positions of `written` with those of `source` (both of one tag): a longest common
+// subsequence of equal signatures first, then, between two such pairs, the rest in order.
+std::vector<std::size_t> align(const std::vector<std::string>& written, const std::vector<std::string>& source) {
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    const std::size_t n = written.size(), m = source.size();
+    std::vector<std::size_t> pairOf(m, none);
+    std::vector<std::pair<std::size_t, std::size_t>> anchors;
+    if (n * m <= maxAlignmentCells) {
+        std::vector<std::size_t> table((n + 1) * (m + 1), 0);
+        auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return table[i * (m + 1) + j]; };
+        for (std::size_t i = n; i-- > 0;)
+            for (std::size_t j = m; j-- > 0;)
+                at(i, j) = written[i] == source[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+        for (std::size_t i = 0, j = 0; i < n && j < m;) {
+            if (written[i] == source[j]) {
+                anchors.emplace_back(i, j);
+                ++i;
+                ++j;
+            } else if (at(i + 1, j) >= at(i, j + 1)) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+    }
+    anchors.emplace_back(n, m);
+    std::size_t i = 0, j = 0;
+    for (const auto& [ai, aj] : anchors) {
+        for (; i < ai && j < aj; ++i, ++j)
+            pairOf[j] = i;
+        if (aj < m)
+            pairOf[aj] = ai;
+        i = ai + 1;
+        j = aj + 1;
+    }
+    return pairOf;
+}
+
+bool holds(SourceElement::ItemContainers tags, std::string_view tag) noexcept {
+    return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+} // namespace
+
+std::string SourceElement::sourceKey(const Node& node) const {
+    std::string text;
+    const auto [first, last] = children(node);
+    for (const Node* child = first; child != last; ++child)
+        if (child->isText())
+            text.append(child->value);
+    return signature(node.attributes, std::move(text));
+}
+
+void SourceElement::vSplitContainers(qel::xml::Element& written, const Node& source,
+                                     ItemContainers itemContainers) const {
+    std::map<std::string_view, std::vector<qel::xml::const_Node>> writtenByTag;
+    for (const auto child : written.ChildNodesGet())
+        if (child.isElement())
+            writtenByTag[child.getNodeName()].push_back(child);
+    std::map<std::string_view, std::vector<const Node*>> sourceByTag;
+    const auto [begin, end] = children(source);
+    for (const Node* child = begin; child != end; ++child)
+        if (!child->isText())
+            sourceByTag[child->name].push_back(child);
+
+    for (const auto& [tag, containers] : sourceByTag) {
+        const auto found = writtenByTag.find(tag);
+        if (containers.size() < 2 || found == writtenByTag.end() || found->second.size() != 1)
+            continue;
+        auto container = written.ChildElementGet(found->second.front());
+        if (!container || !container->FirstElementChildGet())
+            continue;
+        // Per item tag, the items of all source containers side by side, each knowing its container.
+        struct Items {
+            std::vector<std::string> sourceKeys;
+            std::vector<std::size_t> sourceContainer;
+            std::vector<std::string> writtenKeys;
+            std::vector<std::size_t> writtenIndex;
+        };
+        const bool anyTag = holds(itemContainers, tag);
+        std::map<std::string_view, Items> byTag;
+        for (std::size_t index = 0; index < containers.size(); ++index) {
+            const auto [first, last] = children(*containers[index]);
+            for (const Node* item = first; item != last; ++item)
+                if (!item->isText()) {
+                    auto& side = byTag[anyTag ? std::string_view() : std::string_view(item->name)];
+                    side.sourceKeys.push_back(sourceKey(*item));
+                    side.sourceContainer.push_back(index);
+                }
+        }
+        std::vector<qel::xml::const_Node> items;
+        for (const auto item : container->ChildNodesGet()) {
+            if (item.isElement()) {
+                auto& side = byTag[anyTag ? std::string_view() : item.getNodeName()];
+                side.writtenKeys.push_back(writtenSignature(item));
+                side.writtenIndex.push_back(items.size());
+            }
+            items.push_back(item);
+        }
+        std::vector<std::size_t> target(items.size(), 0);
+        for (const auto& [itemTag, side] : byTag) {
+            const auto pairOf = align(side.writtenKeys, side.sourceKeys);
+            for (std::size_t j = 0; j < pairOf.size(); ++j)
+                if (pairOf[j] != static_cast<std::size_t>(-1))
+                    target[side.writtenIndex[pairOf[j]]] = side.sourceContainer[j];
+        }
+        for (std::size_t index = 1; index < items.size(); ++index)
+            if (target[index] < target[index - 1])
+                target[index] = target[index - 1];
+        // One written container per source container, each after the one before it.
+        std::vector<qel::xml::Element> split{*container};
+        for (std::size_t index = 1; index < containers.size(); ++index)
+            split.push_back(written.ElementNodeAppend(tag));
+        for (std::size_t index = 0; index < items.size(); ++index)
+            if (target[index] > 0)
+                split[target[index]].boChildMoveToEnd(items[index]);
+    }
+}
+
+SourceElement::SourceElement(const qel::xml::const_Element& element) {
+    // Breadth first, so that the children of each node lie side by side.
+    std::vector<qel::xml::const_Node> handles;
+    nodes_.push_back(Node{std::string(element.tagName()), {}, attributesOf(element), 0, 0});
+    handles.push_back(element);
+    for (std::size_t index = 0; index < handles.size(); ++index) {
+        const qel::xml::const_Node handle = handles[index];
+        const std::size_t first = nodes_.size();
+        for (const auto child : handle.ChildNodesGet()) {
+            if (child.isElement()) {
+                nodes_.push_back(Node{std::string(child.getNodeName()), {}, attributesOf(child), 0, 0});
+                handles.push_back(child);
+            } else if (child.isText()) {
+                nodes_.push_back(Node{{}, std::string(child.getNodeValue()), {}, 0, 0});
+                handles.push_back(qel::xml::const_Node());
+            }
+        }
+        nodes_[index].firstChild = first;
+        nodes_[index].childCount = nodes_.size() - first;
+    }
+}
+
+void SourceElement::vMergeInto(qel::xml::Element& written, ItemContainers itemContainers) const {
+    vMerge(written, root(), itemContainers);
+}
+
+void SourceElement::vMerge(qel::xml::Element& written, const Node& source, ItemContainers itemContainers) const {
+    vSplitContainers(written, source, itemContainers);
+    for (const auto& [name, value] : source.attributes)
+        if (!written.AttributeNodeGet(name))
+            written.vAttributeSet(name, value);
+
+    std::vector<qel::xml::const_Node> writtenChildren;
+    bool writtenText = false;
+    for (const auto child : written.ChildNodesGet()) {
+        writtenChildren.push_back(child);
+        writtenText = writtenText || child.isText();
+    }
+    const auto [begin, end] = children(source);
+    const std::size_t sourceCount = static_cast<std::size_t>(end - begin);
+
+    // Per tag, the positions on either side and their signatures.
+    struct Side {
+        std::vector<std::size_t> written, source;
+        std::vector<std::string> writtenKeys, sourceKeys;
+    };
+    // In a container whose every child element is an item, whatever its tag, the tags do not part them.
+    const bool anyTag = holds(itemContainers, source.name);
+    std::map<std::string_view, Side> byTag;
+    for (std::size_t index = 0; index < writtenChildren.size(); ++index)
+        if (writtenChildren[index].isElement()) {
+            auto& side = byTag[anyTag ? std::string_view() : writtenChildren[index].getNodeName()];
+            side.written.push_back(index);
+            side.writtenKeys.push_back(writtenSignature(writtenChildren[index]));
+        }
+    for (std::size_t index = 0; index < sourceCount; ++index) {
+        const Node& child = begin[index];
+        if (child.isText())
+            continue;
+        auto& side = byTag[anyTag ? std::string_view() : std::string_view(child.name)];
+        side.source.push_back(index);
+        side.sourceKeys.push_back(sourceKey(child));
+    }
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> partner(sourceCount, none);
+    std::vector<bool> paired(writtenChildren.size(), false);
+    for (const auto& [tag, side] : byTag) {
+        if (side.written.empty() || side.source.empty())
+            continue;
+        const auto pairOf = align(side.writtenKeys, side.sourceKeys);
+        for (std::size_t j = 0; j < pairOf.size(); ++j)
+            if (pairOf[j] != none) {
+                partner[side.source[j]] = side.written[pairOf[j]];
+                paired[side.written[pairOf[j]]] = true;
+            }
+    }
+
+    // Every child is moved to the end in the order wanted, so that the element ends up in that order.
+    std::size_t unpairedPlaced = 0;
+    auto placeUnpairedBefore = [&](std::size_t limit) {
+        for (; unpairedPlaced < limit; ++unpairedPlaced)
+            if (!paired[unpairedPlaced])
+                written.boChildMoveToEnd(writtenChildren[unpairedPlaced]);
+    };
+    for (std::size_t index = 0; index < sourceCount; ++index) {
+        const Node& child = begin[index];
+        if (child.isText()) {
+            if (!writtenText)
+                written.boTextNodeAppend(child.value);
+            continue;
+        }
+        const std::size_t mate = partner[index];
+        if (mate == none) {
+            vCopy(written, child);
+            continue;
+        }
+        placeUnpairedBefore(mate);
+        written.boChildMoveToEnd(writtenChildren[mate]);
+        if (auto element = written.ChildElementGet(writtenChildren[mate]))
+            vMerge(*element, child, itemContainers);
+    }
+    placeUnpairedBefore(writtenChildren.size());
+}
+
+void SourceElement::vCopy(qel::xml::Element& parent, const Node& source) const {
+    struct Pending {
+        const Node* node;
+        qel::xml::Element element;
+    };
+    auto open = [](qel::xml::Element& under, const Node& node) {
+        auto element = under.ElementNodeAppend(node.name);
+        for (const auto& [name, value] : node.attributes)
+            element.vAttributeSet(name, value);
+        return element;
+    };
+    std::vector<Pending> stack{{&source, open(parent, source)}};
+    while (!stack.empty()) {
+        Pending pending = stack.back();
+        stack.pop_back();
+        const auto [first, last] = children(*pending.node);
+        for (const Node* child = first; child != last; ++child) {
+            if (child->isText())
+                pending.element.boTextNodeAppend(child->value);
+            else
+                stack.push_back({child, open(pending.element, *child)});
+        }
+    }
+}
+
+} // namespace qel::ifc::def::xml
