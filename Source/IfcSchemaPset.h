@@ -8,6 +8,7 @@
 #include "Format/Ifc/Def/Common/IfcDefBase.h"
 #include "Format/Ifc/Def/Common/IfcExtraExportInfo.h"
 #include "Format/Ifc/Def/Common/IfcSetDef.h"
+#include "Format/Ifc/Def/Common/IfcSourceElement.h"
 #include "Format/Ifc/Def/Common/IfcTemplateType.h"
 #include "Format/Ifc/Def/Common/IfcTypeBase.h"
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"

@@ -224,6 +224,30 @@ std::optional<Element> Element::ChildElementGet(const const_Node& child) const n
     return Element(child.node_);
 }
 
+void Element::vTextSet(std::string_view text) {
+    auto n = nodeOf(node_);
+    if (!n)
+        return;
+    pugi::xml_node kept;
+    for (auto c = n.first_child(); c;) {
+        const auto next = c.next_sibling();
+        if (isTextType(c.type())) {
+            if (kept)
+                n.remove_child(c);
+            else
+                kept = c;
+        }
+        c = next;
+    }
+    if (kept && kept.type() != pugi::node_pcdata) {
+        kept = n.insert_child_before(pugi::node_pcdata, kept);
+        n.remove_child(kept.next_sibling());
+    }
+    if (!kept)
+        kept = n.append_child(pugi::node_pcdata);
+    kept.set_value(text.data(), text.size());
+}
+
 void Element::vAttributeSet(std::string_view name, std::string_view value) {
     auto n = nodeOf(node_);
     if (!n)

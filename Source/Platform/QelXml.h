@@ -184,6 +184,9 @@ public:
     std::optional<Element> ChildElementGet(const const_Node& child) const noexcept;
     /// Moves `child` to be the last child, as Node::boChildMoveToEnd does.
     bool boChildMoveToEnd(const const_Node& child) { return asNode().boChildMoveToEnd(child); }
+    /// Replaces every text child by one text node holding `text`, where the first text child stood
+    /// (at the end when there was none).
+    void vTextSet(std::string_view text);
     /// Adds the attribute, or replaces its value when it exists.
     void vAttributeSet(std::string_view name, std::string_view value);
     /// This element as a Node.

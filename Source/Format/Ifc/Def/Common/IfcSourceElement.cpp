@@ -41,7 +41,8 @@ constexpr std::size_t maxAlignmentCells = 1u << 20;
 
 // Pairs the positions of `written` with those of `source` (both of one tag): a longest common
 // subsequence of equal signatures first, then, between two such pairs, the rest in order.
-std::vector<std::size_t> align(const std::vector<std::string>& written, const std::vector<std::string>& source) {
+std::vector<std::size_t> align(const std::vector<std::string>& written,
+                               const std::vector<std::string>& source) {
     constexpr std::size_t none = static_cast<std::size_t>(-1);
     const std::size_t n = written.size(), m = source.size();
     std::vector<std::size_t> pairOf(m, none);
@@ -51,7 +52,8 @@ std::vector<std::size_t> align(const std::vector<std::string>& written, const st
         auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return table[i * (m + 1) + j]; };
         for (std::size_t i = n; i-- > 0;)
             for (std::size_t j = m; j-- > 0;)
-                at(i, j) = written[i] == source[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+                at(i, j) =
+                    written[i] == source[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
         for (std::size_t i = 0, j = 0; i < n && j < m;) {
             if (written[i] == source[j]) {
                 anchors.emplace_back(i, j);
@@ -75,6 +77,14 @@ std::vector<std::size_t> align(const std::vector<std::string>& written, const st
         j = aj + 1;
     }
     return pairOf;
+}
+
+std::string_view trimmed(std::string_view text) noexcept {
+    constexpr std::string_view blanks = " \t\n\v\f\r";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 bool holds(SourceElement::ItemContainers tags, std::string_view tag) noexcept {
@@ -184,19 +194,33 @@ void SourceElement::vMergeInto(qel::xml::Element& written, ItemContainers itemCo
     vMerge(written, root(), itemContainers);
 }
 
-void SourceElement::vMerge(qel::xml::Element& written, const Node& source, ItemContainers itemContainers) const {
+void SourceElement::vMerge(qel::xml::Element& written, const Node& source,
+                           ItemContainers itemContainers) const {
     vSplitContainers(written, source, itemContainers);
     for (const auto& [name, value] : source.attributes)
         if (!written.AttributeNodeGet(name))
             written.vAttributeSet(name, value);
 
-    std::vector<qel::xml::const_Node> writtenChildren;
-    bool writtenText = false;
-    for (const auto child : written.ChildNodesGet()) {
-        writtenChildren.push_back(child);
-        writtenText = writtenText || child.isText();
-    }
+    std::string writtenText;
+    bool hasWrittenText = false;
+    for (const auto child : written.ChildNodesGet())
+        if (child.isText()) {
+            writtenText.append(child.getNodeValue());
+            hasWrittenText = true;
+        }
     const auto [begin, end] = children(source);
+    // The reader trims some texts (enumeration items, class names); the file's blanks are kept then.
+    if (hasWrittenText) {
+        std::string sourceText;
+        for (const Node* child = begin; child != end; ++child)
+            if (child->isText())
+                sourceText.append(child->value);
+        if (sourceText != writtenText && trimmed(sourceText) == writtenText)
+            written.vTextSet(sourceText);
+    }
+    std::vector<qel::xml::const_Node> writtenChildren;
+    for (const auto child : written.ChildNodesGet())
+        writtenChildren.push_back(child);
     const std::size_t sourceCount = static_cast<std::size_t>(end - begin);
 
     // Per tag, the positions on either side and their signatures.
@@ -245,7 +269,7 @@ void SourceElement::vMerge(qel::xml::Element& written, const Node& source, ItemC
     for (std::size_t index = 0; index < sourceCount; ++index) {
         const Node& child = begin[index];
         if (child.isText()) {
-            if (!writtenText)
+            if (!hasWrittenText)
                 written.boTextNodeAppend(child.value);
             continue;
         }

@@ -57,7 +57,8 @@ private:
     // Where the model gathered the items of several source containers of one tag (PropertyDefs,
     // NameAliases, ...) into one, spreads them over as many containers again, each item into the one
     // it came from, so that reading the export does not find the items of the later ones twice.
-    void vSplitContainers(qel::xml::Element& written, const Node& source, ItemContainers itemContainers) const;
+    void vSplitContainers(qel::xml::Element& written, const Node& source,
+                          ItemContainers itemContainers) const;
     std::string sourceKey(const Node& node) const;
     void vCopy(qel::xml::Element& parent, const Node& source) const;
 
