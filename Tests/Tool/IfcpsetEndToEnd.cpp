@@ -150,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"sets_IfcWall", {"sets", schemaFile, "--defs", psdFolder, "IfcWall"}, 0},
         GoldenCase{
             "sets_IfcSlab", {"sets", "--json", schemaFile, "--defs", psdFolder, "--unbound", "IfcSlab"}, 0},
+        GoldenCase{"sets_IfcDoor_GATE", {"sets", schemaFile, "--defs", psdFolder, "ifcdoor/gate"}, 0},
+        GoldenCase{
+            "applies_Pset_WallCommon", {"applies", schemaFile, "--defs", psdFolder, "Pset_WallCommon"}, 0},
+        GoldenCase{"applies_Pset_DoorCommon",
+                   {"applies", "--json", schemaFile, "--defs", psdFolder, "Pset_DoorCommon"},
+                   0},
         GoldenCase{"xmlconfig", {"xmlconfig", schemaFile, configFile}, 1},
         GoldenCase{"xmlconfig", {"xmlconfig", "--json", schemaFile, configFile}, 1}),
     [](const auto& param) {
@@ -200,6 +206,28 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ExportWithoutOut", {"export", schemaFile, "--defs", psdFolder}, 2, "", "--out"},
         StatusCase{"Version", {"--version"}, 0, "ifcpset 0.1.0\n", ""},
         StatusCase{"NoSetForEntity", {"sets", schemaFile, "--defs", psdFolder, "-q", "IfcRoot"}, 1, "", ""},
+        StatusCase{
+            "UnknownPredefinedType",
+            {"sets", schemaFile, "--defs", psdFolder, "IfcWall/CURTAIN"},
+            1,
+            "",
+            "'CURTAIN' is not a predefined type of IfcWall; valid: MOVABLE, PARAPET, SOLIDWALL, USERDEFINED"},
+        StatusCase{"PredefinedTypeWithoutAttribute",
+                   {"sets", schemaFile, "--defs", psdFolder, "IfcSlab/FLOOR"},
+                   1,
+                   "",
+                   "IfcSlab has no PredefinedType attribute"},
+        StatusCase{"AppliesWithoutSet", {"applies", schemaFile, "--defs", psdFolder}, 2, "", "SETNAME"},
+        StatusCase{"AppliesOfAnUnknownSet",
+                   {"applies", schemaFile, "--defs", psdFolder, "-q", "Pset_Nothing"},
+                   1,
+                   "",
+                   "no set 'Pset_Nothing'"},
+        StatusCase{"AppliesToNothing",
+                   {"applies", schemaFile, "--defs", psdFolder, "-q", "Pset_SlabCommon"},
+                   1,
+                   "",
+                   ""},
         StatusCase{"PropertyOfASet",
                    {"property", schemaFile, "--defs", psdFolder, "Pset_WallCommon.IsExternal"},
                    0,
@@ -231,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Help, EveryCommandDescribesItsOptions) {
     for (const std::string command :
-         {"info", "entity", "type", "dump", "check", "sets", "property", "export", "xmlconfig"}) {
+         {"info", "entity", "type", "dump", "check", "sets", "applies", "property", "export", "xmlconfig"}) {
         SCOPED_TRACE(command);
         const auto run = runTool({command, "--help"});
         EXPECT_EQ(run.status, 0);

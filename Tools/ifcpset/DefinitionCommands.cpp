@@ -400,60 +400,28 @@ int runCheck(const fs::path& schemaPath, const std::vector<std::string>& paths, 
     return records || !load.problems.empty() ? exitFindings : exitOk;
 }
 
-int runSets(const fs::path& schemaPath, const std::vector<std::string>& paths, const std::string& entityName,
-            bool withUnbound, const CommonOptions& options) {
+int runDefinitionQuery(const fs::path& schemaPath, const std::vector<std::string>& paths,
+                       const CommonOptions& options, const SchemaCheck& check, const DefinitionQuery& query) {
     AssertionLog log;
     DefinitionReading reading(paths, options.jobs);
     const auto schema = pSchemaLoad(schemaPath);
-    const schema::Entity* target = nullptr;
-    try {
-        target = &entityRequire(*schema, entityName);
-    } catch (const ToolError&) {
-        log.vReport(std::cerr, options.quiet);
-        throw;
+    if (check) {
+        try {
+            check(*schema);
+        } catch (const ToolError&) {
+            log.vReport(std::cerr, options.quiet);
+            throw;
+        }
     }
-    const auto& entity = *target;
     log.vPhaseSet("definitions");
     auto load = reading.collect(*schema, log);
     Registration registration(*schema, std::move(load.collection));
     log.vPhaseSet("query");
-    const auto sets = schema->getXmlSetsAllToEntity(entity, withUnbound);
-
-    // The answer has no levels: ask each level of the chain, root first, as the facade does, and
-    // take the level from there while both agree.
-    std::vector<const schema::Entity*> chain{&entity};
-    for (const auto* super = entity.pSupertype; super && chain.size() < 1024; super = super->pSupertype)
-        chain.push_back(super);
-    std::vector<const schema::Entity*> levels;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const auto found = schema->getXmlSetsToEntity(**it, withUnbound && it == chain.rbegin());
-        levels.insert(levels.end(), found.size(), *it);
-    }
-    if (levels.size() != sets.size())
-        levels.clear();
-
-    if (options.json) {
-        Json list = Json::array();
-        for (std::size_t index = 0; index < sets.size(); ++index)
-            list.push_back({{"name", sets[index]->name},
-                            {"level", index < levels.size() ? Json(levels[index]->name) : Json()},
-                            {"kind", std::string(sets[index]->getElementName())},
-                            {"applicableClasses", sets[index]->applicableClasses.size()}});
-        vPrintJson(list);
-    } else {
-        std::size_t width = 0;
-        for (const auto* level : levels)
-            width = std::max(width, level->name.size());
-        for (std::size_t index = 0; index < sets.size(); ++index) {
-            std::string level = index < levels.size() ? levels[index]->name : "?";
-            level.resize(std::max(width, level.size()), ' ');
-            std::cout << level << "  " << sets[index]->name << '\n';
-        }
-    }
+    const int status = query(*schema);
     vQueryReport(load, log, options.quiet);
     if (load.ioFailed())
         return exitUsage;
-    return sets.empty() ? exitFindings : exitOk;
+    return status;
 }
 
 int runProperty(const fs::path& schemaPath, const std::vector<std::string>& paths,

@@ -3,6 +3,7 @@
 #include "ToolSupport.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +25,14 @@ struct ExportOptions {
 /// summary. exitFindings when any error was recorded or a file could not be used.
 int runCheck(const std::filesystem::path& schemaPath, const std::vector<std::string>& paths,
              const CheckOptions& check, const CommonOptions& options);
-/// The sets that apply to `entity` and its supertypes, root level first; exitFindings when none.
-int runSets(const std::filesystem::path& schemaPath, const std::vector<std::string>& paths,
-            const std::string& entity, bool withUnbound, const CommonOptions& options);
+using SchemaCheck = std::function<void(const qel::ifc::def::SchemaPset&)>;
+using DefinitionQuery = std::function<int(const qel::ifc::def::SchemaPset&)>;
+/// Loads the schema, lets `check` (unless empty) refuse the question by throwing ToolError before the
+/// definitions are collected, registers them as the schema's standard sets and runs `query`; then
+/// sums up in one line what went wrong with the definitions. The status of `query`, or exitUsage
+/// when a definition file could not be read.
+int runDefinitionQuery(const std::filesystem::path& schemaPath, const std::vector<std::string>& paths,
+                       const CommonOptions& options, const SchemaCheck& check, const DefinitionQuery& query);
 /// The value type name of `qualifiedName`; an empty line and exitFindings when there is none.
 int runProperty(const std::filesystem::path& schemaPath, const std::vector<std::string>& paths,
                 const std::string& qualifiedName, const CommonOptions& options);

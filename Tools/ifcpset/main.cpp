@@ -1,5 +1,6 @@
 // ifcpset: looks into an IFC EXPRESS schema and checks property and quantity set definition files
 // against it. Exit status: 0 ok, 1 errors recorded or nothing found, 2 usage or I/O error.
+#include "ApplicabilityCommands.h"
 #include "DefinitionCommands.h"
 #include "DiffCommand.h"
 #include "SchemaCommands.h"
@@ -28,7 +29,7 @@ struct Arguments {
     std::vector<std::string> paths;
     std::vector<std::string> defs;
     std::string config;
-    bool withUnbound = false;
+    SetsOptions sets;
     CheckOptions check;
     ExportOptions exportTo;
     CommonOptions common;
@@ -99,15 +100,28 @@ int run(int argc, char** argv) {
     check->callback(
         [&] { action = [&] { return runCheck(args.schema, args.paths, args.check, args.common); }; });
 
-    auto* sets = commandAdd(app, "sets", "the sets that apply to an entity and its supertypes", args);
+    auto* sets =
+        commandAdd(app, "sets", "the sets an element of an entity may carry, root level first", args);
     defsAdd(*sets, args);
     jobsAdd(*sets, args);
-    sets->add_option("ENTITY", args.name, "entity name (any letter case)");
-    sets->add_flag("--unbound", args.withUnbound,
+    sets->add_option("ENTITY", args.name, "entity name (any letter case), optionally /PREDEFINEDTYPE");
+    sets->add_flag("--unbound", args.sets.withUnbound,
                    "also list sets without applicable classes (at the root level)");
+    sets->add_flag("--psets", args.sets.propertySetsOnly, "property sets only");
+    sets->add_flag("--qtos", args.sets.quantitySetsOnly, "quantity sets only");
     sets->callback([&] {
         vNameFromDefs(args, "ENTITY");
-        action = [&] { return runSets(args.schema, args.defs, args.name, args.withUnbound, args.common); };
+        action = [&] { return runSets(args.schema, args.defs, args.name, args.sets, args.common); };
+    });
+
+    auto* applies =
+        commandAdd(app, "applies", "every concrete entity, occurrence or type, a set applies to", args);
+    defsAdd(*applies, args);
+    jobsAdd(*applies, args);
+    applies->add_option("SETNAME", args.name, "set name (any letter case)");
+    applies->callback([&] {
+        vNameFromDefs(args, "SETNAME");
+        action = [&] { return runApplies(args.schema, args.defs, args.name, args.common); };
     });
 
     auto* property =

@@ -37,12 +37,14 @@ std::string_view classAfterSlash(std::string_view text) noexcept {
 }
 
 bool endsWithIgnoreCase(std::string_view text, std::string_view suffix) noexcept {
-    return text.size() > suffix.size() && qel::equalsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
+    return text.size() > suffix.size() &&
+           qel::equalsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 void vChainAppend(const schema::Entity& entity, std::vector<const schema::Entity*>& levels) {
     const std::size_t first = levels.size();
-    for (const schema::Entity* e = &entity; e != nullptr && levels.size() - first < kMaxChain; e = e->pSupertype)
+    for (const schema::Entity* e = &entity; e != nullptr && levels.size() - first < kMaxChain;
+         e = e->pSupertype)
         levels.push_back(e);
     std::reverse(levels.begin() + static_cast<std::ptrdiff_t>(first), levels.end());
 }
@@ -75,7 +77,8 @@ std::optional<std::string_view> entryNames(const schema::Schema& schema, const x
                                            const schema::Entity& level) {
     if (qel::equalsIgnoreCase(entry.className, level.name))
         return std::string_view(entry.predefinedType);
-    if (!entry.predefinedType.empty() && qel::equalsIgnoreCase(classAfterSlash(entry.predefinedType), level.name) &&
+    if (!entry.predefinedType.empty() &&
+        qel::equalsIgnoreCase(classAfterSlash(entry.predefinedType), level.name) &&
         entityOf(schema.pObjectFromName(entry.className)) == nullptr)
         return std::string_view();
     return std::nullopt;
@@ -142,7 +145,8 @@ bool predefinedTypeAccepted(const schema::Entity& entity, std::string_view asked
     if (out != nullptr) {
         out->status = ApplicableSets::Status::UnknownPredefinedType;
         out->validItems = *items;
-        out->message = "'" + std::string(asked) + "' is not a predefined type of " + entity.name + "; valid: ";
+        out->message =
+            "'" + std::string(asked) + "' is not a predefined type of " + entity.name + "; valid: ";
         for (std::size_t i = 0; i < items->size(); ++i)
             out->message.append(i ? ", " : "").append((*items)[i]);
     }
@@ -160,11 +164,13 @@ std::string entryText(const xml::ApplicableClasses& entry) {
 
 } // namespace
 
-ApplicableClassReading applicableClassRead(const schema::Schema& schema, const xml::ApplicableClasses& entry) {
+ApplicableClassReading applicableClassRead(const schema::Schema& schema,
+                                           const xml::ApplicableClasses& entry) {
     if (const schema::Entity* entity = entityOf(schema.pObjectFromName(entry.className)))
         return {entity, entry.predefinedType};
     if (!entry.predefinedType.empty())
-        if (const schema::Entity* entity = entityOf(schema.pObjectFromName(classAfterSlash(entry.predefinedType))))
+        if (const schema::Entity* entity =
+                entityOf(schema.pObjectFromName(classAfterSlash(entry.predefinedType))))
             return {entity, {}};
     return {nullptr, entry.predefinedType};
 }
@@ -210,7 +216,8 @@ const schema::Entity* pOccurrenceClass(const schema::Schema& schema, const schem
     for (const std::string_view suffix : {std::string_view("Type"), std::string_view("Style")}) {
         if (!endsWithIgnoreCase(name, suffix))
             continue;
-        const schema::Entity* occurrence = entityOf(schema.pObjectFromName(name.substr(0, name.size() - suffix.size())));
+        const schema::Entity* occurrence =
+            entityOf(schema.pObjectFromName(name.substr(0, name.size() - suffix.size())));
         if (occurrence != nullptr && !boTypeObject(*occurrence))
             return occurrence;
     }
@@ -233,7 +240,8 @@ bool boTemplateAllowsOccurrences(xml::TemplateType type) noexcept {
 }
 
 ApplicableSets SchemaPset::getApplicableSets(const schema::Entity& entity, std::string_view predefinedType,
-                                             const ApplicableSetsOptions& options, ContextFilter filter) const {
+                                             const ApplicableSetsOptions& options,
+                                             ContextFilter filter) const {
     ApplicableSets out;
     if (!predefinedType.empty() && !predefinedTypeAccepted(entity, predefinedType, &out))
         return out;
@@ -246,7 +254,8 @@ ApplicableSets SchemaPset::getApplicableSets(const schema::Entity& entity, std::
     };
     std::vector<const SchemaPropertySetDefinitions*> earlier;
     std::vector<Found> found;
-    for (const auto& [context, definitions] : SchemaContextAndPropertySetDefinitions::instance().definitions) {
+    for (const auto& [context, definitions] :
+         SchemaContextAndPropertySetDefinitions::instance().definitions) {
         if (!checkContext(context, filter))
             continue;
         found.clear();
@@ -268,7 +277,8 @@ ApplicableSets SchemaPset::getApplicableSets(const schema::Entity& entity, std::
                 if (setKept(*candidate->second, typeObject, options))
                     found.push_back({candidate, LevelMatch{}});
         std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-            return a.match.level != b.match.level ? a.match.level < b.match.level : a.set->first < b.set->first;
+            return a.match.level != b.match.level ? a.match.level < b.match.level
+                                                  : a.set->first < b.set->first;
         });
         for (const Found& f : found) {
             // A set of an earlier collection hides one of the same name, as in pXmlSetFromName.

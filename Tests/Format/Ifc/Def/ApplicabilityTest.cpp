@@ -146,10 +146,12 @@ protected:
 using Names = std::vector<std::string>;
 
 TEST_F(Applicability, OccurrencesTypesAndPredefinedTypes) {
-    const Names wall = {"IfcElement:Pset_ElementCommon", "IfcWall:Pset_Both",         "IfcWall:Pset_WallCommon",
-                        "IfcWall:Pset_WallOccurrence",   "IfcWall:Pset_WallPHistory", "IfcWall:Qto_WallBase"};
-    const Names wallType = {"IfcElement:Pset_ElementCommon", "IfcWall:Pset_Both",       "IfcWall:Pset_WallCommon",
-                            "IfcWall:Pset_WallTypeOnly",     "IfcWall:Qto_WallBase",    "IfcWallType:Pset_TypeOwn"};
+    const Names wall = {"IfcElement:Pset_ElementCommon", "IfcWall:Pset_Both",
+                        "IfcWall:Pset_WallCommon",       "IfcWall:Pset_WallOccurrence",
+                        "IfcWall:Pset_WallPHistory",     "IfcWall:Qto_WallBase"};
+    const Names wallType = {"IfcElement:Pset_ElementCommon", "IfcWall:Pset_Both",
+                            "IfcWall:Pset_WallCommon",       "IfcWall:Pset_WallTypeOnly",
+                            "IfcWall:Qto_WallBase",          "IfcWallType:Pset_TypeOwn"};
     const Names door = {"IfcElement:Pset_Both", "IfcElement:Pset_ElementCommon", "IfcDoor:Pset_Legacy",
                         "IfcDoor:Pset_LowerCase"};
     struct Case {
@@ -209,8 +211,9 @@ TEST_F(Applicability, OptionsFilterKindsPerformanceAndUnbound) {
     ApplicableSetsOptions psets;
     psets.kinds = SetKinds::PropertySets;
     psets.withPerformanceDriven = false;
-    EXPECT_EQ(answers("IfcWall", {}, psets), (Names{"IfcElement:Pset_ElementCommon", "IfcWall:Pset_Both",
-                                                    "IfcWall:Pset_WallCommon", "IfcWall:Pset_WallOccurrence"}));
+    EXPECT_EQ(answers("IfcWall", {}, psets),
+              (Names{"IfcElement:Pset_ElementCommon", "IfcWall:Pset_Both", "IfcWall:Pset_WallCommon",
+                     "IfcWall:Pset_WallOccurrence"}));
     ApplicableSetsOptions qtos;
     qtos.kinds = SetKinds::QuantitySets;
     EXPECT_EQ(answers("IfcWallType", "SOLIDWALL", qtos), (Names{"IfcWall:Qto_WallBase"}));
@@ -240,8 +243,9 @@ TEST_F(Applicability, APredefinedTypeTheEntityLacksIsAnError) {
 TEST_F(Applicability, AnEarlierCollectionHidesASetOfTheSameName) {
     SchemaPropertySetDefinitions host;
     xml::XmlSetErrors errors;
-    ASSERT_TRUE(host.xmlSetAdd(*schema, ifctest::setFromXml(setXml("PropertySetDef", "PSET_WALLCOMMON", "", {"IfcDoor"}), errors),
-                               errors));
+    ASSERT_TRUE(host.xmlSetAdd(
+        *schema, ifctest::setFromXml(setXml("PropertySetDef", "PSET_WALLCOMMON", "", {"IfcDoor"}), errors),
+        errors));
     registry().addPropertySets({"Host", false}, std::move(host));
     const auto wall = answers("IfcWall");
     EXPECT_EQ(std::count(wall.begin(), wall.end(), "IfcWall:Pset_WallCommon"), 0);
