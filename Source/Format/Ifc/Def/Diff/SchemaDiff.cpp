@@ -149,23 +149,26 @@ void vInversesCompare(const Entity& o, const Entity& n, std::vector<Change>& out
         });
 }
 
+// The type and expression of a derived attribute, without the ";" that ends the entry.
+std::string deriveText(const DeriveValue& derive) {
+    std::string text = collapsedText(derive.expressionText);
+    if (!text.empty() && text.back() == ';')
+        text.pop_back();
+    return collapsedText(text);
+}
+
 void vDerivesCompare(const Entity& o, const Entity& n, const SchemaNames& names, std::vector<Change>& out) {
     static const std::vector<DeriveValue> none;
     const auto& before = o.pDerive ? o.pDerive->values : none;
     const auto& after = n.pDerive ? n.pDerive->values : none;
     vMembersMatch<DeriveValue>(
         before, after, [](const DeriveValue& d) { return toUpper(d.name); },
-        [&](const DeriveValue& d) {
-            vAdd(out, ChangeKind::eDeriveRemoved, d.name, collapsedText(d.expressionText), {});
-        },
-        [&](const DeriveValue& d) {
-            vAdd(out, ChangeKind::eDeriveAdded, d.name, {}, collapsedText(d.expressionText));
-        },
+        [&](const DeriveValue& d) { vAdd(out, ChangeKind::eDeriveRemoved, d.name, deriveText(d), {}); },
+        [&](const DeriveValue& d) { vAdd(out, ChangeKind::eDeriveAdded, d.name, {}, deriveText(d)); },
         [&](const DeriveValue& a, const DeriveValue& b) {
             vNameCompare(a.name, b.name, b.name, out);
             if (codeDiffers(a.expressionText, b.expressionText, names))
-                vAdd(out, ChangeKind::eDeriveChanged, b.name, collapsedText(a.expressionText),
-                     collapsedText(b.expressionText));
+                vAdd(out, ChangeKind::eDeriveChanged, b.name, deriveText(a), deriveText(b));
         });
 }
 

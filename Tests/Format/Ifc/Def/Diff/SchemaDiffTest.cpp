@@ -137,6 +137,7 @@ ENTITY IfcThing
 	Ref : IfcTarget;
  DERIVE
 	Area : IfcCount := Width * Height;
+	Perimeter : IfcCount := 2 * (Width + Height);
  INVERSE
 	Users : SET [0:?] OF IfcRoot FOR Name;
  UNIQUE
@@ -200,6 +201,7 @@ ENTITY IfcThing
 	Added : OPTIONAL IfcLabel;
  DERIVE
 	Area : IfcCount := Width*Height;
+	Perimeter : IfcCount := Width + Height;
  INVERSE
 	Users : SET [1:?] OF IfcRoot FOR Name;
  UNIQUE
@@ -240,27 +242,30 @@ TEST(SchemaDiff, ReportsEachKindOfChangeAndNothingForSpellings) {
     // IfcTarget became a defined type: it left the entities, and Ref's unchanged text now names it.
     EXPECT_EQ(diff.entities.added, (Lines{"IfcFresh"}));
     EXPECT_EQ(diff.entities.removed, (Lines{"IfcTarget"}));
-    EXPECT_EQ(changeLines(diff.entities),
-              (Lines{
-                  "IfcBase | supertype |  |  | IfcRoot",
-                  "IFCCASE | name |  | IfcCase | IFCCASE",
-                  "IfcRoot | abstract |  | true | false",
-                  "IfcThing | supertype |  | IfcRoot | IfcBase",
-                  "IfcThing | attribute removed | Dropped | IfcLabel | ",
-                  "IfcThing | attribute optional | Height | true | false",
-                  "IfcThing | name | label | Label | label",
-                  "IfcThing | attribute type | label | IfcLabel | LIST [1:?] OF IfcLabel",
-                  "IfcThing | attribute target | Ref | IfcTarget (entity) | IfcTarget (type)",
-                  "IfcThing | attribute added | Added |  | OPTIONAL IfcLabel",
-                  "IfcThing | attribute order |  | Width, Height, Colour, Label, Ref | Height, Width, "
-                  "Colour, label, Ref",
-                  "IfcThing | inverse changed | Users | SET [0:?] OF IfcRoot FOR Name | SET [1:?] OF IfcRoot "
-                  "FOR Name",
-                  "IfcThing | unique rule changed | UR1 | Width | Width, Height",
-                  "IfcThing | where rule removed | WR9 | EXISTS(Label) | ",
-                  "IfcThing | where rule changed | WR4 | Width <> Height | Width <> Width",
-                  "IfcThing | where rule added | WR5 |  | EXISTS(Height)",
-              }));
+    EXPECT_EQ(
+        changeLines(diff.entities),
+        (Lines{
+            "IfcBase | supertype |  |  | IfcRoot",
+            "IFCCASE | name |  | IfcCase | IFCCASE",
+            "IfcRoot | abstract |  | true | false",
+            "IfcThing | supertype |  | IfcRoot | IfcBase",
+            "IfcThing | attribute removed | Dropped | IfcLabel | ",
+            "IfcThing | attribute optional | Height | true | false",
+            "IfcThing | name | label | Label | label",
+            "IfcThing | attribute type | label | IfcLabel | LIST [1:?] OF IfcLabel",
+            "IfcThing | attribute target | Ref | IfcTarget (entity) | IfcTarget (type)",
+            "IfcThing | attribute added | Added |  | OPTIONAL IfcLabel",
+            "IfcThing | attribute order |  | Width, Height, Colour, Label, Ref | Height, Width, "
+            "Colour, label, Ref",
+            "IfcThing | inverse changed | Users | SET [0:?] OF IfcRoot FOR Name | SET [1:?] OF IfcRoot "
+            "FOR Name",
+            "IfcThing | derived attribute changed | Perimeter | IfcCount := 2 * (Width + Height) | IfcCount "
+            ":= Width + Height",
+            "IfcThing | unique rule changed | UR1 | Width | Width, Height",
+            "IfcThing | where rule removed | WR9 | EXISTS(Label) | ",
+            "IfcThing | where rule changed | WR4 | Width <> Height | Width <> Width",
+            "IfcThing | where rule added | WR5 |  | EXISTS(Height)",
+        }));
     const auto thing = std::find_if(diff.entities.changed.begin(), diff.entities.changed.end(),
                                     [](const auto& item) { return item.name == "IfcThing"; });
     ASSERT_NE(thing, diff.entities.changed.end());
