@@ -115,7 +115,13 @@ std::unique_ptr<SchemaPset> pSchemaLoad(const fs::path& path) {
     if (!read)
         throw ToolError(exitUsage, "schema '" + path.string() + "' holds no SCHEMA line");
     // Every object the callable creates is a SchemaPset.
-    return std::unique_ptr<SchemaPset>(static_cast<SchemaPset*>(read));
+    auto schema = std::unique_ptr<SchemaPset>(static_cast<SchemaPset*>(read));
+    // The reader takes one declaration head per line: a file joined onto one line reads as empty.
+    if (schema->objects.empty())
+        throw ToolError(exitUsage, "schema '" + path.string() + "' declares nothing after its SCHEMA line " +
+                                       schema->schemaName +
+                                       " (no TYPE, ENTITY, FUNCTION or RULE at the start of a line)");
+    return schema;
 }
 
 const SchemaPset* pSchemaKeepToExit(std::unique_ptr<SchemaPset> schema) {

@@ -9,15 +9,11 @@
 
 namespace qel::ifc::def::schema {
 
-/// Reads one schema line into `line`, dropping the line feed and a carriage return before it, so that
-/// CRLF files read exactly like their LF twins. Returns false when nothing could be read.
-inline bool readSchemaLine(std::istream& stream, std::string& line) {
-    if (!std::getline(stream, line))
-        return false;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return true;
-}
+/// Reads one schema line into `line`, ending it at a line feed, a carriage return or the pair of them,
+/// so that CRLF files and the CR-only files of old editors read exactly like their LF twins. Returns
+/// false when nothing could be read. The lines after a lone carriage return are held with `stream`
+/// (in its pword storage) for the next calls: a stream read this way is read only this way.
+IFCSCHEMAPSET_EXPORT bool readSchemaLine(std::istream& stream, std::string& line);
 
 /// The current line of the schema stream, shared by every construct reader; readers leave in it the
 /// line at which they stopped.
