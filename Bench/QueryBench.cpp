@@ -73,6 +73,27 @@ void SetsAllToEntity(benchmark::State& state) {
     state.counters["sets_found"] = static_cast<double>(found / state.iterations());
 }
 
+// The question an application asks per element: every entity once, without a predefined type.
+void ApplicableSets(benchmark::State& state) {
+    const SchemaPset& schema = ifc4WithSets();
+    std::vector<const schema::Entity*> entities;
+    for (const auto& [upper, object] : schema.objects)
+        if (object->objectType == schema::ObjectBase::Type::eEntity)
+            if (const auto* entity = dynamic_cast<const schema::Entity*>(object.get()))
+                entities.push_back(entity);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (const schema::Entity* entity : entities) {
+            const auto sets = schema.getApplicableSets(*entity);
+            found += sets.sets.size();
+            benchmark::DoNotOptimize(sets.sets.data());
+        }
+    }
+    perItem(state, "per_entity", entities.size());
+    state.counters["entities"] = static_cast<double>(entities.size());
+    state.counters["sets_found"] = static_cast<double>(found / state.iterations());
+}
+
 void FindPropertyTypeName(benchmark::State& state) {
     const SchemaPset& schema = ifc4WithSets();
     std::vector<std::string> names;
@@ -116,6 +137,7 @@ void ObjectFromName(benchmark::State& state) {
 }
 
 BENCHMARK(SetsAllToEntity)->Name("SetsAllToEntity/IFC4")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ApplicableSets)->Name("ApplicableSets/IFC4")->Unit(benchmark::kMicrosecond);
 BENCHMARK(FindPropertyTypeName)->Name("FindPropertyTypeName/IFC4")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ObjectFromName)->Name("ObjectFromName/IFC4")->Unit(benchmark::kMicrosecond);
 

@@ -63,6 +63,7 @@ per() { # case counter label goal
   printf '%-38s %10.1f ns %-14s %s\n' "$1" "$(median "$1" "$2" | awk '{print $1 * 1e9}')" "$3" "$4"
 }
 per SetsAllToEntity/IFC4 per_entity "per entity" "< 1000 ns"
+per ApplicableSets/IFC4 per_entity "per entity" "< 1000 ns"
 per FindPropertyTypeName/IFC4 per_name "per name" "< 1000 ns"
 per ObjectFromName/IFC4 per_name "per name" "< 100 ns"
 printf '%-38s %10.2f MB %-14s %s\n' "SchemaLoad/IFC4X3_ADD2" "$(median SchemaLoad/IFC4X3_ADD2 model_MB)" \

@@ -49,24 +49,26 @@ void vChainAppend(const schema::Entity& entity, std::vector<const schema::Entity
     std::reverse(levels.begin() + static_cast<std::ptrdiff_t>(first), levels.end());
 }
 
+const schema::Entity* occurrenceClassOf(const schema::Schema& schema, const schema::Entity& typeObject);
+
 // An occurrence: its supertype chain, root first. A type object: the chain of its occurrence class,
 // then the levels of its own chain that the first did not have.
 std::vector<const schema::Entity*> levelsOf(const schema::Schema& schema, const schema::Entity& entity,
                                             bool typeObject) {
     std::vector<const schema::Entity*> levels;
-    const schema::Entity* occurrence = typeObject ? pOccurrenceClass(schema, entity) : nullptr;
-    if (occurrence == nullptr) {
-        vChainAppend(entity, levels);
-        return levels;
-    }
-    vChainAppend(*occurrence, levels);
-    std::vector<const schema::Entity*> own;
-    vChainAppend(entity, own);
-    const std::size_t shared = levels.size();
-    for (const schema::Entity* level : own)
-        if (std::find(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(shared), level) ==
-            levels.begin() + static_cast<std::ptrdiff_t>(shared))
-            levels.push_back(level);
+    levels.reserve(16);
+    const schema::Entity* occurrence = typeObject ? occurrenceClassOf(schema, entity) : nullptr;
+    if (occurrence != nullptr)
+        vChainAppend(*occurrence, levels);
+    const auto shared = static_cast<std::ptrdiff_t>(levels.size());
+    vChainAppend(entity, levels);
+    if (shared > 0)
+        levels.erase(std::remove_if(levels.begin() + shared, levels.end(),
+                                    [&](const schema::Entity* level) {
+                                        return std::find(levels.begin(), levels.begin() + shared, level) !=
+                                               levels.begin() + shared;
+                                    }),
+                     levels.end());
     return levels;
 }
 
@@ -153,6 +155,20 @@ bool predefinedTypeAccepted(const schema::Entity& entity, std::string_view asked
     return false;
 }
 
+// For an entity already known to be a type object.
+const schema::Entity* occurrenceClassOf(const schema::Schema& schema, const schema::Entity& typeObject) {
+    const std::string_view name = typeObject.name;
+    for (const std::string_view suffix : {std::string_view("Type"), std::string_view("Style")}) {
+        if (!endsWithIgnoreCase(name, suffix))
+            continue;
+        const schema::Entity* occurrence =
+            entityOf(schema.pObjectFromName(name.substr(0, name.size() - suffix.size())));
+        if (occurrence != nullptr && !boTypeObject(*occurrence))
+            return occurrence;
+    }
+    return nullptr;
+}
+
 std::string entryText(const xml::ApplicableClasses& entry) {
     if (entry.predefinedType.empty())
         return entry.className;
@@ -204,24 +220,13 @@ const std::vector<std::string>* pPredefinedTypeItems(const schema::Entity& entit
 bool boTypeObject(const schema::Entity& entity) {
     std::size_t steps = 0;
     for (const schema::Entity* e = &entity; e != nullptr && steps < kMaxChain; e = e->pSupertype, ++steps)
-        if (e->nameUpper == "IFCTYPEOBJECT")
+        if (std::string_view(e->nameUpper) == std::string_view("IFCTYPEOBJECT"))
             return true;
     return false;
 }
 
 const schema::Entity* pOccurrenceClass(const schema::Schema& schema, const schema::Entity& typeObject) {
-    if (!boTypeObject(typeObject))
-        return nullptr;
-    const std::string_view name = typeObject.name;
-    for (const std::string_view suffix : {std::string_view("Type"), std::string_view("Style")}) {
-        if (!endsWithIgnoreCase(name, suffix))
-            continue;
-        const schema::Entity* occurrence =
-            entityOf(schema.pObjectFromName(name.substr(0, name.size() - suffix.size())));
-        if (occurrence != nullptr && !boTypeObject(*occurrence))
-            return occurrence;
-    }
-    return nullptr;
+    return boTypeObject(typeObject) ? occurrenceClassOf(schema, typeObject) : nullptr;
 }
 
 bool boTemplateAllowsTypes(xml::TemplateType type) noexcept {
@@ -254,6 +259,7 @@ ApplicableSets SchemaPset::getApplicableSets(const schema::Entity& entity, std::
     };
     std::vector<const SchemaPropertySetDefinitions*> earlier;
     std::vector<Found> found;
+    found.reserve(32);
     for (const auto& [context, definitions] :
          SchemaContextAndPropertySetDefinitions::instance().definitions) {
         if (!checkContext(context, filter))
@@ -272,14 +278,30 @@ ApplicableSets SchemaPset::getApplicableSets(const schema::Entity& entity, std::
                     found.push_back({candidate, *match});
             }
         }
+        // Each level's candidates came in key order, deepest level first: order by level alone, and
+        // merge the sets without classes into the first level by key.
+        const auto bound = static_cast<std::ptrdiff_t>(found.size());
         if (options.withUnbound && !levels.empty())
             for (const auto* candidate : definitions->unboundSets())
                 if (setKept(*candidate->second, typeObject, options))
                     found.push_back({candidate, LevelMatch{}});
-        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-            return a.match.level != b.match.level ? a.match.level < b.match.level
-                                                  : a.set->first < b.set->first;
-        });
+        std::reverse(found.begin(), found.begin() + bound);
+        for (auto run = found.begin(); run != found.begin() + bound;) {
+            const auto runEnd = std::find_if(run, found.begin() + bound, [&](const Found& f) {
+                return f.match.level != run->match.level;
+            });
+            std::reverse(run, runEnd);
+            run = runEnd;
+        }
+        if (bound != static_cast<std::ptrdiff_t>(found.size())) {
+            const auto firstLevelEnd = std::find_if(found.begin(), found.begin() + bound,
+                                                    [](const Found& f) { return f.match.level != 0; });
+            std::rotate(firstLevelEnd, found.begin() + bound, found.end());
+            const auto unboundEnd = firstLevelEnd + (static_cast<std::ptrdiff_t>(found.size()) - bound);
+            std::inplace_merge(found.begin(), firstLevelEnd, unboundEnd,
+                               [](const Found& a, const Found& b) { return a.set->first < b.set->first; });
+        }
+        out.sets.reserve(out.sets.size() + found.size());
         for (const Found& f : found) {
             // A set of an earlier collection hides one of the same name, as in pXmlSetFromName.
             const bool hidden = std::any_of(earlier.begin(), earlier.end(), [&](const auto* defs) {
