@@ -3,6 +3,7 @@
 #include "ApplicabilityCommands.h"
 #include "DefinitionCommands.h"
 #include "DiffCommand.h"
+#include "IdsCommand.h"
 #include "SchemaCommands.h"
 #include "ToolSupport.h"
 #include "XmlConfigCommand.h"
@@ -153,6 +154,7 @@ int run(int argc, char** argv) {
         [&] { action = [&] { return runXmlConfig(args.schema, args.config, args.common); }; });
 
     vDiffCommandAdd(app, action);
+    idsCommandAdd(app, action);
 
     try {
         app.parse(argc, argv);
