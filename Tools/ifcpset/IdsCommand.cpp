@@ -85,16 +85,11 @@ std::string suggestionText(const Reported& f) {
 }
 
 Json findingJson(const Reported& f) {
-    return {{"code", f.code},
-            {"severity", std::string(ids::severityName(f.severity))},
-            {"message", f.message},
-            {"specification", f.specification},
-            {"facet", f.facet},
-            {"release", f.release},
-            {"value", f.value},
-            {"suggestions", f.suggestions},
-            {"line", f.where.line},
-            {"column", f.where.column}};
+    return {{"code", f.code},       {"severity", std::string(ids::severityName(f.severity))},
+            {"message", f.message}, {"specification", f.specification},
+            {"facet", f.facet},     {"release", f.release},
+            {"value", f.value},     {"suggestions", f.suggestions},
+            {"line", f.where.line}, {"column", f.where.column}};
 }
 
 std::string ruleText(const std::string& code) {
@@ -173,7 +168,9 @@ int runIdsAudit(const IdsOptions& options) {
         if (const char* env = std::getenv("IFCPSET_DATA"))
             data = env;
     if (data.empty())
-        throw ToolError(exitUsage, "no data folder: give --data DIR or set IFCPSET_DATA (a folder with express/ and psd/)");
+        throw ToolError(
+            exitUsage,
+            "no data folder: give --data DIR or set IFCPSET_DATA (a folder with express/ and psd/)");
     if (!fs::is_directory(data))
         throw ToolError(exitUsage, data + ": is not a folder");
     const fs::path xsd = options.xsd.empty() ? fs::path(data) / "ids" / "ids.xsd" : fs::path(options.xsd);
@@ -211,9 +208,9 @@ int runIdsAudit(const IdsOptions& options) {
         for (auto& f : ids::audit(document, lookup)) {
             if (f.severity != ids::Severity::note)
                 result.content = true;
-            result.findings.push_back({std::move(f.code), f.severity, std::move(f.message), std::move(f.specification),
-                                       std::move(f.facet), std::move(f.release), std::move(f.value),
-                                       std::move(f.suggestions), f.where});
+            result.findings.push_back({std::move(f.code), f.severity, std::move(f.message),
+                                       std::move(f.specification), std::move(f.facet), std::move(f.release),
+                                       std::move(f.value), std::move(f.suggestions), f.where});
         }
         results.push_back(std::move(result));
     }
@@ -263,10 +260,12 @@ void idsCommandAdd(CLI::App& app, std::function<int()>& action) {
     auto* idsCommand = app.add_subcommand("ids", "Information Delivery Specification (IDS 1.0) files");
     idsCommand->require_subcommand(1);
     auto* auditCommand = idsCommand->add_subcommand(
-        "audit", "check IDS files against the IDS schema and against the schemas and standard sets of their releases");
+        "audit",
+        "check IDS files against the IDS schema and against the schemas and standard sets of their releases");
     auditCommand->add_option("FILE", options->files, "IDS files")->required();
-    auditCommand->add_option("--data", options->data,
-                             "folder laid out as express/NAME.exp, psd/NAME/, ids/ids.xsd (default: $IFCPSET_DATA)");
+    auditCommand->add_option(
+        "--data", options->data,
+        "folder laid out as express/NAME.exp, psd/NAME/, ids/ids.xsd (default: $IFCPSET_DATA)");
     auditCommand->add_option("--xsd", options->xsd, "the IDS XML schema (default: DATA/ids/ids.xsd)");
     auditCommand->add_option("--format", options->format, "text, json or sarif")
         ->check(CLI::IsMember({"text", "json", "sarif"}));

@@ -41,7 +41,9 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    return upper(a) == upper(b);
+}
 
 std::size_t editDistance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -67,14 +69,16 @@ std::vector<std::string> nearest(std::string_view wanted, const std::vector<std:
     const std::size_t limit = std::max<std::size_t>(2, wanted.size() / 3);
     std::vector<std::pair<std::size_t, std::string_view>> scored;
     for (const auto name : names) {
-        const std::size_t gap = name.size() > wanted.size() ? name.size() - wanted.size() : wanted.size() - name.size();
+        const std::size_t gap =
+            name.size() > wanted.size() ? name.size() - wanted.size() : wanted.size() - name.size();
         if (gap > limit)
             continue;
         const std::size_t d = editDistance(wanted, name);
         if (d <= limit)
             scored.emplace_back(d, name);
     }
-    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> out;
     for (const auto& [d, name] : scored) {
         if (out.size() == 3 || d > scored.front().first)
@@ -87,7 +91,19 @@ std::vector<std::string> nearest(std::string_view wanted, const std::vector<std:
 
 // ---- value kinds and the IDS lexical forms ----------------------------------------------------------
 
-enum class ValueKind { unknown, boolean, logical, integer, real, string, binary, enumeration, select, aggregate, entity };
+enum class ValueKind {
+    unknown,
+    boolean,
+    logical,
+    integer,
+    real,
+    string,
+    binary,
+    enumeration,
+    select,
+    aggregate,
+    entity
+};
 
 struct TypeInfo {
     ValueKind kind = ValueKind::unknown;
@@ -95,7 +111,9 @@ struct TypeInfo {
     std::string name;
 };
 
-bool isNumeric(ValueKind k) { return k == ValueKind::integer || k == ValueKind::real; }
+bool isNumeric(ValueKind k) {
+    return k == ValueKind::integer || k == ValueKind::real;
+}
 
 std::string_view kindWord(ValueKind k) {
     switch (k) {
@@ -220,7 +238,9 @@ bool isXsDouble(std::string_view s) {
     return (whole.empty() || isDigits(whole)) && (fraction.empty() || isDigits(fraction));
 }
 
-bool isXsBoolean(std::string_view s) { return s == "true" || s == "false" || s == "1" || s == "0"; }
+bool isXsBoolean(std::string_view s) {
+    return s == "true" || s == "false" || s == "1" || s == "0";
+}
 
 // Whether `text` is a value of `kind` in the lexical form IDS prescribes; the reason when it is not.
 std::optional<std::string> lexicalProblem(ValueKind kind, std::string_view text) {
@@ -239,7 +259,8 @@ std::optional<std::string> lexicalProblem(ValueKind kind, std::string_view text)
     case ValueKind::real:
         if (isXsDouble(text))
             return std::nullopt;
-        return std::string("not a number: a decimal point \".\" and an optional exponent, no thousands separators");
+        return std::string(
+            "not a number: a decimal point \".\" and an optional exponent, no thousands separators");
     default:
         return std::nullopt;
     }
@@ -304,8 +325,8 @@ private:
         return nullptr;
     }
 
-    void report(std::string code, Severity severity, std::string facet, const Location& where, std::string message,
-                std::string value = {}, std::vector<std::string> suggestions = {}) {
+    void report(std::string code, Severity severity, std::string facet, const Location& where,
+                std::string message, std::string value = {}, std::vector<std::string> suggestions = {}) {
         Finding f;
         f.code = std::move(code);
         f.severity = severity;
@@ -355,8 +376,9 @@ private:
 
     const schema::Entity* entityNamed(std::string_view name) const {
         const auto* object = schema_.pObjectFromName(name);
-        return object && object->objectType == schema::ObjectBase::eEntity ? static_cast<const schema::Entity*>(object)
-                                                                           : nullptr;
+        return object && object->objectType == schema::ObjectBase::eEntity
+                   ? static_cast<const schema::Entity*>(object)
+                   : nullptr;
     }
 
     // One name written as a simple value or an enumeration item.
@@ -414,7 +436,8 @@ private:
             match.entities = std::move(kept);
             if (match.entities.empty()) {
                 report("IDS012", Severity::error, facet, where,
-                       "the entity pattern matches no entity of " + release_.name, std::string(patterns.front()));
+                       "the entity pattern matches no entity of " + release_.name,
+                       std::string(patterns.front()));
                 match.known = false;
             }
         }
@@ -441,7 +464,8 @@ private:
         return nullptr;
     }
 
-    void predefinedType(const std::vector<const schema::Entity*>& entities, const Value& value, const std::string& where) {
+    void predefinedType(const std::vector<const schema::Entity*>& entities, const Value& value,
+                        const std::string& where) {
         std::vector<const schema::DataTypeEnum*> enums;
         bool userDefinedPossible = false;
         for (const auto* e : entities) {
@@ -453,7 +477,8 @@ private:
                 } else {
                     userDefinedPossible = true;
                 }
-            } else if (e->pAttributeFromNameUpper("ELEMENTTYPE", true) || e->pAttributeFromNameUpper("PROCESSTYPE", true)) {
+            } else if (e->pAttributeFromNameUpper("ELEMENTTYPE", true) ||
+                       e->pAttributeFromNameUpper("PROCESSTYPE", true)) {
                 userDefinedPossible = true;
             }
         }
@@ -477,8 +502,8 @@ private:
             std::vector<std::string> valid(items.begin(), items.end());
             report("IDS013", Severity::error, where, value.where,
                    "\"" + std::string(text) + "\" is not a predefined type of " +
-                       (entities.size() == 1 ? entities.front()->name : std::string("these entities")) + " in " +
-                       release_.name + " (no USERDEFINED value)",
+                       (entities.size() == 1 ? entities.front()->name : std::string("these entities")) +
+                       " in " + release_.name + " (no USERDEFINED value)",
                    std::string(text), valid);
         };
         if (value.isSimple())
@@ -505,7 +530,8 @@ private:
             if (names.size() < 3)
                 names.push_back(a->nameUpper);
         report("IDS015", Severity::error, "requirements/entity", facet.where,
-               "no entity the specification applies to can be of the required class: an entity facet matches the "
+               "no entity the specification applies to can be of the required class: an entity facet matches "
+               "the "
                "class itself, not its subtypes",
                facet.name->isSimple() ? facet.name->simple : std::string(), names);
     }
@@ -578,11 +604,13 @@ private:
                 return;
             } else if (inverse) {
                 report("IDS021", Severity::error, where, facet.name->where,
-                       "\"" + name + "\" is an inverse attribute: inverse attributes cannot be checked", name);
+                       "\"" + name + "\" is an inverse attribute: inverse attributes cannot be checked",
+                       name);
                 return;
             } else {
                 report("IDS020", Severity::error, where, facet.name->where,
-                       "no entity the specification applies to has an attribute \"" + name + "\" in " + release_.name,
+                       "no entity the specification applies to has an attribute \"" + name + "\" in " +
+                           release_.name,
                        name, nearest(name, attributeNames()));
                 return;
             }
@@ -611,7 +639,8 @@ private:
                     }
             if (matched.empty()) {
                 report("IDS020", Severity::error, where, facet.name->where,
-                       "the attribute name restriction matches no attribute of the entities the specification applies to",
+                       "the attribute name restriction matches no attribute of the entities the "
+                       "specification applies to",
                        patterns.empty() ? std::string() : std::string(patterns.front()));
                 return;
             }
@@ -636,8 +665,8 @@ private:
     }
 
     // The value (simple or restriction) against the kind of values it is compared with.
-    void valueFits(const TypeInfo& info, const Value& value, const std::string& where, const std::string& code,
-                   const std::string& subject) {
+    void valueFits(const TypeInfo& info, const Value& value, const std::string& where,
+                   const std::string& code, const std::string& subject) {
         const ValueKind k = info.kind;
         if (k == ValueKind::entity || k == ValueKind::select || k == ValueKind::aggregate) {
             report("IDS024", Severity::error, where, value.where,
@@ -660,8 +689,8 @@ private:
                 std::find(info.items.begin(), info.items.end(), text) == info.items.end()) {
                 const bool closed = code == "IDS036";
                 report(closed ? code : "IDS037", closed ? Severity::error : Severity::note, where, at,
-                       "\"" + std::string(text) + "\" is not an item of the enumeration of " + subject, std::string(text),
-                       info.items);
+                       "\"" + std::string(text) + "\" is not an item of the enumeration of " + subject,
+                       std::string(text), info.items);
             }
         };
         if (value.isSimple()) {
@@ -674,10 +703,11 @@ private:
             } else if (facet.kind == "pattern") {
                 if (isNumeric(k) || k == ValueKind::boolean || k == ValueKind::logical)
                     report("IDS025", Severity::error, where, facet.where,
-                           "patterns only apply to strings; " + subject + " holds " + std::string(kindWord(k)),
+                           "patterns only apply to strings; " + subject + " holds " +
+                               std::string(kindWord(k)),
                            facet.value);
-            } else if (facet.kind == "minInclusive" || facet.kind == "maxInclusive" || facet.kind == "minExclusive" ||
-                       facet.kind == "maxExclusive") {
+            } else if (facet.kind == "minInclusive" || facet.kind == "maxInclusive" ||
+                       facet.kind == "minExclusive" || facet.kind == "maxExclusive") {
                 if (k != ValueKind::unknown && !isNumeric(k))
                     report("IDS026", Severity::error, where, facet.where,
                            "bounds only apply to numbers; " + subject + " holds " + std::string(kindWord(k)),
@@ -710,7 +740,8 @@ private:
         return names;
     }
 
-    static std::vector<std::pair<std::string_view, const def::xml::Def*>> membersOf(const def::xml::SetDef& set) {
+    static std::vector<std::pair<std::string_view, const def::xml::Def*>>
+    membersOf(const def::xml::SetDef& set) {
         std::vector<std::pair<std::string_view, const def::xml::Def*>> out;
         if (const auto* p = dynamic_cast<const def::pset::PropertySetDef*>(&set))
             for (const auto& d : p->propertyDefs)
@@ -753,8 +784,8 @@ private:
                     if (o->objectType == schema::ObjectBase::eType)
                         typeNames.emplace_back(o->nameUpper);
                 report("IDS034", Severity::error, where, facet.where,
-                       "data type \"" + dataTypeName + "\" is not a defined type of " + release_.name, dataTypeName,
-                       nearest(dataTypeName, typeNames));
+                       "data type \"" + dataTypeName + "\" is not a defined type of " + release_.name,
+                       dataTypeName, nearest(dataTypeName, typeNames));
             } else {
                 dataType = classify(object);
             }
@@ -767,7 +798,8 @@ private:
             const auto* set = standardSet(setName);
             if (!set || set->name != setName) {
                 report("IDS030", Severity::error, where, facet.propertySet->where,
-                       "\"" + setName + "\" uses a prefix reserved for the standard sets but is not a standard set of " +
+                       "\"" + setName +
+                           "\" uses a prefix reserved for the standard sets but is not a standard set of " +
                            release_.name,
                        setName, set ? std::vector<std::string>{set->name} : nearest(setName, setNames()));
                 return;
@@ -777,7 +809,8 @@ private:
                 for (const auto& c : set->applicableClasses)
                     classes.push_back(c.className + (c.predefinedType.empty() ? "" : "/" + c.predefinedType));
                 report("IDS031", Severity::error, where, facet.propertySet->where,
-                       "the standard set \"" + setName + "\" does not apply to the entities the specification applies to",
+                       "the standard set \"" + setName +
+                           "\" does not apply to the entities the specification applies to",
                        setName, classes);
             }
             if (facet.baseName && facet.baseName->isSimple()) {
@@ -796,16 +829,16 @@ private:
                     if (suggestions.empty())
                         suggestions = nearest(baseName, names);
                     report("IDS032", Severity::error, where, facet.baseName->where,
-                           "\"" + baseName + "\" is not a property of the standard set \"" + setName + "\"", baseName,
-                           suggestions);
+                           "\"" + baseName + "\" is not a property of the standard set \"" + setName + "\"",
+                           baseName, suggestions);
                     return;
                 }
                 if (!dataTypeName.empty() && dataType) {
                     const auto expected = findPropertyTypeName(setName + "." + baseName, schema_);
                     if (expected && !expected->empty() && !equalsIgnoreCase(*expected, dataTypeName))
                         report("IDS033", Severity::error, where, facet.where,
-                               "\"" + setName + "." + baseName + "\" is of data type " + upper(*expected) + ", not " +
-                                   dataTypeName,
+                               "\"" + setName + "." + baseName + "\" is of data type " + upper(*expected) +
+                                   ", not " + dataTypeName,
                                dataTypeName, {upper(*expected)});
                 }
             }
@@ -815,7 +848,8 @@ private:
         if (dataType)
             valueFits(*dataType, *facet.value, where, "IDS035", "data type " + dataTypeName);
         if (const auto* property = dynamic_cast<const def::pset::PropertyDef*>(member))
-            if (const auto* enumerated = dynamic_cast<const def::pset::TypePropertyEnumeratedValue*>(property->type.get()))
+            if (const auto* enumerated =
+                    dynamic_cast<const def::pset::TypePropertyEnumeratedValue*>(property->type.get()))
                 if (!enumerated->enumItems.empty()) {
                     TypeInfo items;
                     items.kind = ValueKind::enumeration;
@@ -865,8 +899,8 @@ private:
             if (isA(*e, *relating))
                 return;
         report("IDS041", Severity::error, entityWhere, facet.entityWhere,
-               "relation " + std::string(*facet.attribute("relation")) + " relates to " + relating->nameUpper +
-                   " and its subtypes only",
+               "relation " + std::string(*facet.attribute("relation")) + " relates to " +
+                   relating->nameUpper + " and its subtypes only",
                facet.name->isSimple() ? facet.name->simple : std::string(), {relating->nameUpper});
     }
 
@@ -900,19 +934,40 @@ std::vector<Finding> audit(const Document& document, const ReleaseLookup& releas
         const auto max = spec.maxOccurs();
         const bool hasRequirements = spec.requirements && !spec.requirements->facets.empty();
         if (max && *max == 0 && hasRequirements)
-            out.push_back({"IDS002", Severity::error,
-                           "a prohibited specification (maxOccurs 0) has requirements: it forbids the applicable "
-                           "entities, so its requirements can never be checked",
-                           spec.name, "applicability", "", "maxOccurs=\"0\"", {}, spec.applicability.where});
+            out.push_back(
+                {"IDS002",
+                 Severity::error,
+                 "a prohibited specification (maxOccurs 0) has requirements: it forbids the applicable "
+                 "entities, so its requirements can never be checked",
+                 spec.name,
+                 "applicability",
+                 "",
+                 "maxOccurs=\"0\"",
+                 {},
+                 spec.applicability.where});
         if (max && spec.minOccurs() > *max)
-            out.push_back({"IDS003", Severity::error, "minOccurs is greater than maxOccurs", spec.name,
-                           "applicability", "", std::to_string(spec.minOccurs()), {}, spec.applicability.where});
+            out.push_back({"IDS003",
+                           Severity::error,
+                           "minOccurs is greater than maxOccurs",
+                           spec.name,
+                           "applicability",
+                           "",
+                           std::to_string(spec.minOccurs()),
+                           {},
+                           spec.applicability.where});
         for (const auto& version : spec.ifcVersions) {
             const Release* release = releases ? releases(version) : nullptr;
             if (!release || !release->schema) {
-                out.push_back({"IDS001", Severity::warning,
-                               "no schema of " + version + " is available: the specification is not audited for it",
-                               spec.name, "", version, version, {}, spec.where});
+                out.push_back(
+                    {"IDS001",
+                     Severity::warning,
+                     "no schema of " + version + " is available: the specification is not audited for it",
+                     spec.name,
+                     "",
+                     version,
+                     version,
+                     {},
+                     spec.where});
                 continue;
             }
             SpecAudit(spec, *release, out).run();

@@ -98,7 +98,8 @@ private:
         }
     }
 
-    template <typename Advance> static void skipTag(std::string_view text, std::size_t& i, Advance& advanceTo) {
+    template <typename Advance>
+    static void skipTag(std::string_view text, std::size_t& i, Advance& advanceTo) {
         char quote = 0;
         std::size_t j = i + 1;
         for (; j < text.size(); ++j) {
@@ -167,7 +168,8 @@ public:
 
     void unexpected(const const_Element& element, std::string_view where) {
         problems_.push_back(
-            {"element <" + std::string(element.tagName()) + "> is not part of " + std::string(where), locate(element)});
+            {"element <" + std::string(element.tagName()) + "> is not part of " + std::string(where),
+             locate(element)});
     }
 
     Value value(const const_Element& element) {
@@ -287,9 +289,9 @@ private:
     static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
     static std::optional<FacetKind> kindOf(std::string_view name) {
-        static constexpr FacetKind kinds[] = {FacetKind::entity,         FacetKind::attribute,
-                                              FacetKind::property,       FacetKind::classification,
-                                              FacetKind::material,       FacetKind::partOf};
+        static constexpr FacetKind kinds[] = {FacetKind::entity,   FacetKind::attribute,
+                                              FacetKind::property, FacetKind::classification,
+                                              FacetKind::material, FacetKind::partOf};
         for (const auto kind : kinds)
             if (facetKindName(kind) == name)
                 return kind;
@@ -433,7 +435,9 @@ std::string_view facetKindName(FacetKind kind) noexcept {
     return "";
 }
 
-std::string_view Facet::cardinality() const { return attribute("cardinality").value_or("required"); }
+std::string_view Facet::cardinality() const {
+    return attribute("cardinality").value_or("required");
+}
 
 std::optional<std::string_view> Facet::attribute(std::string_view attributeName) const {
     return attributeFind(attributes, attributeName);
@@ -528,8 +532,9 @@ namespace {
 Document fromParsed(qel::xml::Document& xml, const qel::xml::ParseResult& result, std::string_view text,
                     std::vector<ReadProblem>& problems) {
     if (!result) {
-        problems.push_back({result.readable ? "not well-formed XML: " + result.description : result.description,
-                            {static_cast<std::uint32_t>(result.line), static_cast<std::uint32_t>(result.column)}});
+        problems.push_back(
+            {result.readable ? "not well-formed XML: " + result.description : result.description,
+             {static_cast<std::uint32_t>(result.line), static_cast<std::uint32_t>(result.column)}});
         return {};
     }
     const auto root = xml.documentElement();
