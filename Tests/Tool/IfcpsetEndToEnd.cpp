@@ -704,6 +704,50 @@ TEST(Corpus, DiffOfIfc4AndIfc4x3WithTheirDefinitions) {
     EXPECT_NE(quantities.find(R"({"what":"name","subject":"GrossFootPrintArea","old":"GrossFootprintArea")"),
               std::string::npos)
         << quantities;
+
+TEST(IdsAudit, VerdictsAndTheThreeOutputForms) {
+    IFC_REQUIRE_CORPUS();
+    const std::string data = ifctest::dataDir().string();
+    const std::string cases = data + "/ids/testcases/entity/";
+    const std::string invalid = cases + "invalid-invalid_entities_always_fail.ids";
+    const std::string clean = cases + "pass-a_matching_predefined_type_should_pass.ids";
+
+    const auto text = runTool({"ids", "audit", "--data", data, invalid, clean});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_TRUE(std::regex_search(
+        text.out,
+        std::regex(
+            R"(invalid_entities_always_fail\.ids:[0-9]+:[0-9]+: error: \[IFC4\] "IFCRABBIT" is not an entity of IFC4.* \[IDS011\])")))
+        << text.out;
+    EXPECT_NE(text.out.find("2 files audited: 1 clean, 1 with findings"), std::string::npos);
+
+    const auto json = jsonOf(runTool({"ids", "audit", "--data", data, "--json", invalid, clean}));
+    ASSERT_EQ(json["files"].size(), 2u);
+    EXPECT_EQ(json["files"][0]["status"], "content");
+    EXPECT_EQ(json["files"][1]["status"], "ok");
+    const auto& finding = json["files"][0]["findings"][0];
+    EXPECT_EQ(finding["code"], "IDS011");
+    EXPECT_GT(finding["line"].get<int>(), 0);
+    for (const char* key :
+         {"severity", "message", "specification", "facet", "release", "value", "suggestions", "column"})
+        EXPECT_TRUE(finding.contains(key)) << key;
+
+    const auto sarif = jsonOf(runTool({"ids", "audit", "--data", data, "--format", "sarif", invalid}));
+    EXPECT_EQ(sarif["version"], "2.1.0");
+    const auto& run = sarif["runs"][0];
+    EXPECT_EQ(run["tool"]["driver"]["name"], "ifcpset");
+    EXPECT_EQ(run["tool"]["driver"]["rules"][0]["id"], "IDS011");
+    const auto& result = run["results"][0];
+    EXPECT_EQ(result["ruleId"], "IDS011");
+    EXPECT_EQ(result["level"], "error");
+    EXPECT_EQ(result["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], invalid);
+    EXPECT_GT(result["locations"][0]["physicalLocation"]["region"]["startLine"].get<int>(), 0);
+
+    EXPECT_EQ(runTool({"ids", "audit", "--data", data, clean}).status, 0);
+    const auto missing = runTool({"ids", "audit", "--data", data, cases + "no-such-file.ids"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("no-such-file.ids"), std::string::npos);
+    EXPECT_EQ(runTool({"ids", "audit", "--data", "/nonexistent", clean}).status, 2);
 }
 
 } // namespace

@@ -1,16 +1,14 @@
 #include "Format/Ifc/Ids/IdsAudit.h"
 
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
-#include "Format/Ifc/Def/IfcSchemaContextAndPropertySetDefinitions.h"
 #include "Format/Ifc/Def/IfcSchemaPropertySetDefinitions.h"
-#include "Format/Ifc/Def/IfcSchemaPropertySetDefinitionsContext.h"
 #include "Format/Ifc/Def/IfcSchemaPset.h"
-#include "Format/Ifc/Def/PropertyNameSearcher.h"
 #include "Format/Ifc/Def/Pset/IfcPropertyDef.h"
 #include "Format/Ifc/Def/Pset/IfcPropertySetDef.h"
 #include "Format/Ifc/Def/Pset/IfcPropertyType.h"
 #include "Format/Ifc/Def/Qto/IfcQuantityDef.h"
 #include "Format/Ifc/Def/Qto/IfcQuantitySetDef.h"
+#include "Format/Ifc/Def/Qto/IfcQuantityType.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaAttribute.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaAttributeInverse.h"
@@ -768,6 +766,29 @@ private:
         return false;
     }
 
+    // The IFC type of a member's values: a single value's data type, IfcLabel for an enumerated value,
+    // a quantity's measure; absent for the kinds without one type (tables, lists, complex properties).
+    static std::optional<std::string> memberTypeName(const def::xml::Def& member) {
+        if (const auto* quantity = dynamic_cast<const def::qto::QuantityDef*>(&member))
+            return quantity->type ? std::optional<std::string>(std::string(quantity->type->sMeasureType()))
+                                  : std::nullopt;
+        const auto* property = dynamic_cast<const def::pset::PropertyDef*>(&member);
+        if (!property || !property->type)
+            return std::nullopt;
+        if (const auto* single =
+                dynamic_cast<const def::pset::TypePropertySingleValue*>(property->type.get())) {
+            std::string_view t = single->dataType;
+            while (!t.empty() && t.back() == ' ')
+                t.remove_suffix(1);
+            while (!t.empty() && t.front() == ' ')
+                t.remove_prefix(1);
+            return std::string(t);
+        }
+        if (dynamic_cast<const def::pset::TypePropertyEnumeratedValue*>(property->type.get()))
+            return std::string("IfcLabel");
+        return std::nullopt;
+    }
+
     static bool reservedPrefix(std::string_view name) {
         return upper(name.substr(0, 5)) == "PSET_" || upper(name.substr(0, 4)) == "QTO_";
     }
@@ -834,7 +855,7 @@ private:
                     return;
                 }
                 if (!dataTypeName.empty() && dataType) {
-                    const auto expected = findPropertyTypeName(setName + "." + baseName, schema_);
+                    const auto expected = memberTypeName(*member);
                     if (expected && !expected->empty() && !equalsIgnoreCase(*expected, dataTypeName))
                         report("IDS033", Severity::error, where, facet.where,
                                "\"" + setName + "." + baseName + "\" is of data type " + upper(*expected) +
@@ -980,20 +1001,14 @@ std::vector<Finding> audit(const Document& document, const ReleaseLookup& releas
 
 struct ReleaseCatalog::Loaded {
     std::unique_ptr<def::SchemaPset> schema;
-    def::SchemaPropertySetDefinitions* sets = nullptr;
+    def::SchemaPropertySetDefinitions sets;
     Release release;
     bool ok = false;
-    bool registered = false;
 };
 
 ReleaseCatalog::ReleaseCatalog(std::filesystem::path dataFolder) : folder_(std::move(dataFolder)) {}
 
-ReleaseCatalog::~ReleaseCatalog() {
-    auto& registry = def::SchemaContextAndPropertySetDefinitions::instance();
-    for (auto& [name, loaded] : loaded_)
-        if (loaded->registered)
-            registry.clear(def::SchemaPropertySetDefinitionsContext{loaded->schema->schemaName, true});
-}
+ReleaseCatalog::~ReleaseCatalog() = default;
 
 namespace {
 
@@ -1079,7 +1094,6 @@ const Release* ReleaseCatalog::release(std::string_view ifcVersion) {
     slot->release.name = std::string(ifcVersion);
     slot->release.schema = slot->schema.get();
     if (!sources.setFolder.empty()) {
-        def::SchemaPropertySetDefinitions sets;
         std::vector<std::filesystem::path> files;
         std::error_code ec;
         for (std::filesystem::recursive_directory_iterator it(sources.setFolder, ec), end; !ec && it != end;
@@ -1102,16 +1116,9 @@ const Release* ReleaseCatalog::release(std::string_view ifcVersion) {
                 set = std::make_unique<def::pset::PropertySetDef>(*root, errors);
             else
                 continue;
-            sets.xmlSetAdd(*slot->schema, std::move(set), errors);
+            slot->sets.xmlSetAdd(*slot->schema, std::move(set), errors);
         }
-        const def::SchemaPropertySetDefinitionsContext context{slot->schema->schemaName, true};
-        auto& registry = def::SchemaContextAndPropertySetDefinitions::instance();
-        // A host that registered standard sets of this schema already keeps them, and they are audited.
-        if (!registry.getPropertySetsFromContext(context)) {
-            registry.addPropertySets(def::SchemaPropertySetDefinitionsContext(context), std::move(sets));
-            slot->registered = true;
-        }
-        slot->release.sets = registry.getPropertySetsFromContext(context);
+        slot->release.sets = &slot->sets;
     }
     slot->ok = true;
     return &slot->release;

@@ -46,9 +46,8 @@ struct IFCSCHEMAPSET_EXPORT Finding {
     Location where;
 };
 
-/// One IFC release as the audit sees it: its schema, and its standard property and quantity sets
-/// (registered as the schema's standard context, as getXmlSetsAllToEntity reads them). Both pointers
-/// are non-owning; `sets` may be null when the release has no set files.
+/// One IFC release as the audit sees it: its schema and its standard property and quantity sets. Both
+/// pointers are non-owning; `sets` may be null when the release has no set files.
 struct IFCSCHEMAPSET_EXPORT Release {
     std::string name;
     const def::SchemaPset* schema = nullptr;
@@ -81,8 +80,8 @@ public:
     };
     Sources sourcesOf(std::string_view ifcVersion) const;
 
-    /// The release, loaded on first use (the schema, then every set file, registered as the schema's
-    /// standard context); null when no schema file maps to it or it cannot be read. Safe to call from
+    /// The release, loaded on first use (the schema, then every set file, kept by the catalog and not
+    /// registered anywhere); null when no schema file maps to it or it cannot be read. Safe to call from
     /// several threads.
     const Release* release(std::string_view ifcVersion);
 

@@ -60,6 +60,8 @@ void collect(void* user, xmlErrorPtr error) {
                     static_cast<std::uint32_t>(error->int2 > 0 ? error->int2 : 0)}});
 }
 
+void quiet(void*, const char*, ...) {}
+
 } // namespace
 
 struct SchemaValidator::Impl {
@@ -71,10 +73,16 @@ struct SchemaValidator::Impl {
 };
 
 SchemaValidator::SchemaValidator(const std::filesystem::path& xsdPath) : impl_(std::make_unique<Impl>()) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(xsdPath, ec))
+        throw qel::exception(xsdPath.string() + ": cannot be read as the IDS schema");
     xmlInitParser();
     std::vector<StructureFinding> problems;
     {
         std::lock_guard lock(loaderMutex());
+        // libxml2 writes what it cannot load to standard error unless told otherwise; the library
+        // reports through its result instead.
+        xmlSetGenericErrorFunc(nullptr, quiet);
         std::filesystem::path folder = xsdPath.parent_path();
         importFolder = &folder;
         previousLoader = xmlGetExternalEntityLoader();
@@ -87,6 +95,7 @@ SchemaValidator::SchemaValidator(const std::filesystem::path& xsdPath) : impl_(s
         }
         xmlSetExternalEntityLoader(previousLoader);
         importFolder = nullptr;
+        xmlSetGenericErrorFunc(nullptr, nullptr);
     }
     if (!impl_->schema)
         throw qel::exception(xsdPath.string() + ": not a usable IDS schema" +

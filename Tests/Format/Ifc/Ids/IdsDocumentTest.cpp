@@ -1,0 +1,144 @@
+#include "Format/Ifc/Ids/IdsAudit.h"
+#include "Format/Ifc/Ids/IdsDocument.h"
+#include "Format/Ifc/Ids/IdsSchemaValidator.h"
+
+#include "Support/Corpus.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace ids = qel::ifc::ids;
+
+std::string idsWith(const std::string& specifications, const std::string& root = "ids",
+                    const std::string& ns = "xmlns=\"http://standards.buildingsmart.org/IDS\"") {
+    return "<?xml version=\"1.0\"?>\n<" + root + " " + ns +
+           " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n<info><title>t</title></info>\n<specifications>\n" +
+           specifications + "\n</specifications>\n</" + root + ">\n";
+}
+
+std::string propertySpec(const std::string& dataType, const std::string& value) {
+    return "<specification name=\"s\" ifcVersion=\"IFC4\"><applicability><entity><name><simpleValue>IFCWALL"
+           "</simpleValue></name></entity></applicability><requirements><property dataType=\"" +
+           dataType +
+           "\"><propertySet><simpleValue>Foo_Bar</simpleValue></propertySet><baseName><simpleValue>Foo"
+           "</simpleValue></baseName><value><simpleValue>" +
+           value + "</simpleValue></value></property></requirements></specification>";
+}
+
+TEST(IdsDocument, ReportsWhatIdsDoesNotDefineWithItsPositionAndKeepsTheRest) {
+    std::vector<ids::ReadProblem> problems;
+    const auto doc = ids::readString(idsWith("<specification name=\"a\" ifcVersion=\"IFC4 IFC2X3\">\n"
+                                             "  <applicability><entity><name><simpleValue>IFCWALL</simpleValue>"
+                                             "</name></entity></applicability>\n"
+                                             "  <colour>red</colour>\n"
+                                             "</specification>\n<specification name=\"b\" ifcVersion=\"IFC4\"/>"),
+                                     problems);
+    ASSERT_EQ(doc.specifications.size(), 2u);
+    EXPECT_EQ(doc.specifications[0].ifcVersions, (std::vector<std::string>{"IFC4", "IFC2X3"}));
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].message, "element <colour> is not part of a specification");
+    EXPECT_EQ(problems[0].where.line, 7u);
+    EXPECT_EQ(problems[0].where.column, 3u);
+    EXPECT_EQ(problems[1].message, "specification \"b\" has no applicability");
+}
+
+TEST(IdsDocument, TextThatIsNotXmlIsOneProblemWithTheParsersPosition) {
+    std::vector<ids::ReadProblem> problems;
+    const auto doc = ids::readString("<ids>\n  <info>\n</ids>", problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].message.find("not well-formed XML"), std::string::npos);
+    EXPECT_GT(problems[0].where.line, 1u);
+    EXPECT_TRUE(doc.specifications.empty());
+}
+
+TEST(IdsDocument, APrefixedDocumentIsWrittenBackWithItsPrefixesAndFacetOrder) {
+    const std::string text = idsWith(
+        "<ids:specification name=\"p\" ifcVersion=\"IFC4\"><ids:applicability minOccurs=\"0\" "
+        "maxOccurs=\"unbounded\"><ids:entity><ids:name><xs:restriction base=\"xs:string\"><xs:pattern "
+        "value=\"IFC.*\"/><xs:enumeration value=\"IFCWALL\"/></xs:restriction></ids:name></ids:entity>"
+        "</ids:applicability></ids:specification>",
+        "ids:ids", "xmlns:ids=\"http://standards.buildingsmart.org/IDS\"");
+    std::vector<ids::ReadProblem> problems;
+    const auto doc = ids::readString(text, problems);
+    ASSERT_TRUE(problems.empty());
+    EXPECT_EQ(doc.prefix, "ids");
+    const auto& name = *doc.specifications.at(0).applicability.facets.at(0).name;
+    ASSERT_EQ(name.facets.size(), 2u);
+    EXPECT_EQ(name.facets[0].kind, "pattern");
+    EXPECT_EQ(name.facets[1].value, "IFCWALL");
+    EXPECT_FALSE(doc.specifications[0].maxOccurs().has_value());
+    EXPECT_EQ(doc.specifications[0].minOccurs(), 0u);
+    const std::string written = doc.toString();
+    EXPECT_NE(written.find("<ids:ids xmlns:ids="), std::string::npos);
+    EXPECT_NE(written.find("<xs:pattern value=\"IFC.*\""), std::string::npos);
+    EXPECT_LT(written.find("xs:pattern"), written.find("xs:enumeration"));
+}
+
+TEST(IdsAudit, AReleaseWithoutSchemaIsOneWarningAndIsNotAudited) {
+    std::vector<ids::ReadProblem> problems;
+    const auto doc = ids::readString(idsWith(propertySpec("IFCNOTATYPE", "1")), problems);
+    const auto findings = ids::audit(doc, [](std::string_view) -> const ids::Release* { return nullptr; });
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].code, "IDS001");
+    EXPECT_EQ(findings[0].severity, ids::Severity::warning);
+    EXPECT_EQ(findings[0].release, "IFC4");
+}
+
+TEST(IdsAudit, ValuesAreReadInTheIdsLexicalFormsOfTheirDataType) {
+    IFC_REQUIRE_CORPUS();
+    ids::ReleaseCatalog catalog(ifctest::dataDir());
+    struct Case {
+        const char* dataType;
+        const char* value;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"IFCINTEGER", "42", true},     {"IFCINTEGER", "-7", true},      {"IFCINTEGER", "+7", true},
+        {"IFCINTEGER", "42.", false},   {"IFCINTEGER", "4e2", false},    {"IFCINTEGER", "", false},
+        {"IFCREAL", "42", true},        {"IFCREAL", ".5", true},         {"IFCREAL", "1.5E-3", true},
+        {"IFCREAL", "INF", true},       {"IFCREAL", "42,3", false},      {"IFCREAL", "1.2.3", false},
+        {"IFCREAL", ".", false},        {"IFCLENGTHMEASURE", "3.5", true}, {"IFCLENGTHMEASURE", "3 m", false},
+        {"IFCBOOLEAN", "true", true},   {"IFCBOOLEAN", "false", true},   {"IFCBOOLEAN", "TRUE", false},
+        {"IFCBOOLEAN", "yes", false},   {"IFCLOGICAL", "false", true},   {"IFCLABEL", "anything, 1.2", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dataType) + " " + c.value);
+        std::vector<ids::ReadProblem> problems;
+        const auto doc = ids::readString(idsWith(propertySpec(c.dataType, c.value)), problems);
+        const auto findings = ids::audit(doc, catalog.lookup());
+        EXPECT_EQ(findings.empty(), c.fits) << (findings.empty() ? "" : findings[0].message);
+        if (!c.fits && !findings.empty()) {
+            EXPECT_EQ(findings[0].code, "IDS035");
+        }
+    }
+}
+
+TEST(IdsSchemaValidator, ReportsViolationsWithTheirLineAndLoadsNoEntity) {
+    IFC_REQUIRE_CORPUS();
+    const ids::SchemaValidator validator(ifctest::dataDir() / "ids" / "ids.xsd");
+    const auto missingTitle = validator.validate(
+        "<ids xmlns=\"http://standards.buildingsmart.org/IDS\">\n<info/>\n<specifications/>\n</ids>");
+    ASSERT_FALSE(missingTitle.empty());
+    EXPECT_EQ(missingTitle[0].where.line, 2u);
+
+    // An external entity is neither fetched nor read from disk: the text validates as it stands.
+    const auto entity = validator.validate("<!DOCTYPE ids [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
+                                           "<ids xmlns=\"http://standards.buildingsmart.org/IDS\">&x;</ids>");
+    ASSERT_FALSE(entity.empty());
+    for (const auto& f : entity)
+        EXPECT_EQ(f.message.find("root:"), std::string::npos) << f.message;
+
+    const auto broken = validator.validate("<ids");
+    ASSERT_EQ(broken.size(), 1u);
+    EXPECT_NE(broken[0].message.find("not well-formed XML"), std::string::npos);
+}
+
+TEST(IdsSchemaValidator, ASchemaThatCannotBeReadThrowsNamingTheFile) {
+    EXPECT_THROW(ids::SchemaValidator("/nonexistent/ids.xsd"), std::exception);
+}
+
+} // namespace
