@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets in build/fuzz and runs each for SECONDS seconds; fails on any crash,
 # leak, timeout or runaway allocation. Usage: Fuzz/run.sh SECONDS [TARGET...]
-# Targets: schema where pset qto xmlconfig propertyname (default: all that are built).
+# Targets: schema where pset qto xmlconfig propertyname ids (default: all that are built).
 # Environment: IFC_DATA_DIR (corpus, default ../shared/data), IFC_FUZZ_JOBS (targets run at once,
 # default: the number of cores), IFC_FUZZ_FLAGS (extra libFuzzer flags, e.g. -workers=4 -jobs=4).
 set -euo pipefail
@@ -85,6 +85,10 @@ make_seeds() {
       done ;;
     xmlconfig)
       cp "$data"/ifcxml/*.xml "$dir"/ ;;
+    ids)
+      find "$data/ids/testcases" -name '*.ids' -type f | while read -r f; do
+        cp "$f" "$dir/$(basename "$(dirname "$f")")-$(basename "$f")"
+      done ;;
     propertyname)
       local n=0
       find "$data/psd/IFC4" -name '*.xml' -type f | sort | head -200 | while read -r f; do

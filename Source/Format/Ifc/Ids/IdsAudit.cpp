@@ -266,7 +266,44 @@ std::optional<std::string> lexicalProblem(ValueKind kind, std::string_view text)
 
 // XSD patterns match the whole value and have no anchors; std::regex in ECMAScript grammar is close
 // enough for the patterns IDS files use. Absent when the pattern cannot be compiled here.
+// A quantified group that holds a quantifier itself ("(a*)*", "(.+)+x") makes a backtracking matcher
+// take exponential time on a short name; such patterns, and very long ones, are not evaluated.
+bool backtracksBadly(std::string_view pattern) {
+    if (pattern.size() > 512)
+        return true;
+    std::vector<bool> quantifiedInside{false};
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\\') {
+            ++i;
+            continue;
+        }
+        if (c == '[') {
+            while (i < pattern.size() && pattern[i] != ']')
+                i += pattern[i] == '\\' ? 2 : 1;
+            continue;
+        }
+        if (c == '(') {
+            quantifiedInside.push_back(false);
+        } else if (c == ')' && quantifiedInside.size() > 1) {
+            const bool inner = quantifiedInside.back();
+            quantifiedInside.pop_back();
+            const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+            const bool quantified = next == '*' || next == '+' || next == '{' || next == '?';
+            if (inner && quantified && next != '?')
+                return true;
+            if (inner || quantified)
+                quantifiedInside.back() = true;
+        } else if (c == '*' || c == '+' || c == '{') {
+            quantifiedInside.back() = true;
+        }
+    }
+    return false;
+}
+
 std::optional<std::regex> compilePattern(std::string_view pattern) {
+    if (backtracksBadly(pattern))
+        return std::nullopt;
     try {
         return std::regex(std::string(pattern), std::regex::ECMAScript);
     } catch (const std::regex_error&) {

@@ -19,11 +19,14 @@ namespace {
 namespace ids = qel::ifc::ids;
 namespace fs = std::filesystem;
 
-fs::path rulesFolder() { return fs::path(__FILE__).parent_path() / "rules"; }
+fs::path rulesFolder() {
+    return fs::path(__FILE__).parent_path() / "rules";
+}
 
 std::string caseName(const ::testing::TestParamInfo<fs::path>& info) {
     std::string name = info.param.stem().string();
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 

@@ -20,9 +20,13 @@ namespace {
 namespace ids = qel::ifc::ids;
 namespace fs = std::filesystem;
 
-fs::path testcases() { return ifctest::dataDir() / "ids" / "testcases"; }
+fs::path testcases() {
+    return ifctest::dataDir() / "ids" / "testcases";
+}
 
-std::vector<fs::path> allCases() { return ifctest::filesUnder(testcases(), ".ids"); }
+std::vector<fs::path> allCases() {
+    return ifctest::filesUnder(testcases(), ".ids");
+}
 
 // The rule each invalid-* file breaks, by the start of its path under testcases/.
 const std::vector<std::pair<std::string, std::string>>& invalidRules() {

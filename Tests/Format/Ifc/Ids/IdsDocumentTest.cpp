@@ -1,5 +1,5 @@
-#include "Format/Ifc/Ids/IdsAudit.h"
 #include "Format/Ifc/Ids/IdsDocument.h"
+#include "Format/Ifc/Ids/IdsAudit.h"
 #include "Format/Ifc/Ids/IdsSchemaValidator.h"
 
 #include "Support/Corpus.h"
@@ -16,7 +16,8 @@ namespace ids = qel::ifc::ids;
 std::string idsWith(const std::string& specifications, const std::string& root = "ids",
                     const std::string& ns = "xmlns=\"http://standards.buildingsmart.org/IDS\"") {
     return "<?xml version=\"1.0\"?>\n<" + root + " " + ns +
-           " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n<info><title>t</title></info>\n<specifications>\n" +
+           " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n<info><title>t</title></"
+           "info>\n<specifications>\n" +
            specifications + "\n</specifications>\n</" + root + ">\n";
 }
 
@@ -31,12 +32,13 @@ std::string propertySpec(const std::string& dataType, const std::string& value) 
 
 TEST(IdsDocument, ReportsWhatIdsDoesNotDefineWithItsPositionAndKeepsTheRest) {
     std::vector<ids::ReadProblem> problems;
-    const auto doc = ids::readString(idsWith("<specification name=\"a\" ifcVersion=\"IFC4 IFC2X3\">\n"
-                                             "  <applicability><entity><name><simpleValue>IFCWALL</simpleValue>"
-                                             "</name></entity></applicability>\n"
-                                             "  <colour>red</colour>\n"
-                                             "</specification>\n<specification name=\"b\" ifcVersion=\"IFC4\"/>"),
-                                     problems);
+    const auto doc =
+        ids::readString(idsWith("<specification name=\"a\" ifcVersion=\"IFC4 IFC2X3\">\n"
+                                "  <applicability><entity><name><simpleValue>IFCWALL</simpleValue>"
+                                "</name></entity></applicability>\n"
+                                "  <colour>red</colour>\n"
+                                "</specification>\n<specification name=\"b\" ifcVersion=\"IFC4\"/>"),
+                        problems);
     ASSERT_EQ(doc.specifications.size(), 2u);
     EXPECT_EQ(doc.specifications[0].ifcVersions, (std::vector<std::string>{"IFC4", "IFC2X3"}));
     ASSERT_EQ(problems.size(), 2u);
@@ -97,13 +99,13 @@ TEST(IdsAudit, ValuesAreReadInTheIdsLexicalFormsOfTheirDataType) {
         bool fits;
     };
     const Case cases[] = {
-        {"IFCINTEGER", "42", true},     {"IFCINTEGER", "-7", true},      {"IFCINTEGER", "+7", true},
-        {"IFCINTEGER", "42.", false},   {"IFCINTEGER", "4e2", false},    {"IFCINTEGER", "", false},
-        {"IFCREAL", "42", true},        {"IFCREAL", ".5", true},         {"IFCREAL", "1.5E-3", true},
-        {"IFCREAL", "INF", true},       {"IFCREAL", "42,3", false},      {"IFCREAL", "1.2.3", false},
-        {"IFCREAL", ".", false},        {"IFCLENGTHMEASURE", "3.5", true}, {"IFCLENGTHMEASURE", "3 m", false},
-        {"IFCBOOLEAN", "true", true},   {"IFCBOOLEAN", "false", true},   {"IFCBOOLEAN", "TRUE", false},
-        {"IFCBOOLEAN", "yes", false},   {"IFCLOGICAL", "false", true},   {"IFCLABEL", "anything, 1.2", true},
+        {"IFCINTEGER", "42", true},   {"IFCINTEGER", "-7", true},        {"IFCINTEGER", "+7", true},
+        {"IFCINTEGER", "42.", false}, {"IFCINTEGER", "4e2", false},      {"IFCINTEGER", "", false},
+        {"IFCREAL", "42", true},      {"IFCREAL", ".5", true},           {"IFCREAL", "1.5E-3", true},
+        {"IFCREAL", "INF", true},     {"IFCREAL", "42,3", false},        {"IFCREAL", "1.2.3", false},
+        {"IFCREAL", ".", false},      {"IFCLENGTHMEASURE", "3.5", true}, {"IFCLENGTHMEASURE", "3 m", false},
+        {"IFCBOOLEAN", "true", true}, {"IFCBOOLEAN", "false", true},     {"IFCBOOLEAN", "TRUE", false},
+        {"IFCBOOLEAN", "yes", false}, {"IFCLOGICAL", "false", true},     {"IFCLABEL", "anything, 1.2", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.dataType) + " " + c.value);
@@ -115,6 +117,18 @@ TEST(IdsAudit, ValuesAreReadInTheIdsLexicalFormsOfTheirDataType) {
             EXPECT_EQ(findings[0].code, "IDS035");
         }
     }
+}
+
+TEST(IdsAudit, PatternsThatWouldBacktrackWithoutEndAreNotEvaluated) {
+    IFC_REQUIRE_CORPUS();
+    ids::ReleaseCatalog catalog(ifctest::dataDir());
+    std::vector<ids::ReadProblem> problems;
+    const auto doc = ids::readString(
+        idsWith("<specification name=\"s\" ifcVersion=\"IFC4\"><applicability><entity><name><xs:restriction "
+                "base=\"xs:string\"><xs:pattern value=\"(IFC.*)*X\"/></xs:restriction></name></entity>"
+                "</applicability></specification>"),
+        problems);
+    EXPECT_TRUE(ids::audit(doc, catalog.lookup()).empty());
 }
 
 TEST(IdsSchemaValidator, ReportsViolationsWithTheirLineAndLoadsNoEntity) {
