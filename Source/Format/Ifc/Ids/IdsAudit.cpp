@@ -1,6 +1,7 @@
 #include "Format/Ifc/Ids/IdsAudit.h"
 
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
+#include "Format/Ifc/Def/IfcApplicability.h"
 #include "Format/Ifc/Def/IfcSchemaPropertySetDefinitions.h"
 #include "Format/Ifc/Def/IfcSchemaPset.h"
 #include "Format/Ifc/Def/Pset/IfcPropertyDef.h"
@@ -787,18 +788,29 @@ private:
         return out;
     }
 
+    // Whether some entity of the context may carry `set`: a class entry names the entity or a supertype
+    // (any predefined type, since the facet does not fix one), and its template type allows occurrences;
+    // a type object also gets the sets of its occurrence class whose template type allows types.
     bool appliesToContext(const def::xml::SetDef& set) const {
+        auto names = [&](const schema::Entity& entity) {
+            for (const auto& entry : set.applicableClasses) {
+                const auto* named = def::applicableClassRead(schema_, entry).entity;
+                for (const auto* e = &entity; named && e; e = e->pSupertype)
+                    if (e == named)
+                        return true;
+            }
+            return false;
+        };
         for (const auto* e : context_) {
-            for (const auto* s : release_.sets->getXmlSetsAllToEntity(*e, false))
-                if (s == &set)
+            const bool typeObject = def::boTypeObject(*e);
+            const bool allowed = typeObject ? def::boTemplateAllowsTypes(set.templateType)
+                                            : def::boTemplateAllowsOccurrences(set.templateType);
+            if (names(*e) && (allowed || typeObject))
+                return true;
+            if (typeObject && def::boTemplateAllowsTypes(set.templateType))
+                if (const auto* occurrence = def::pOccurrenceClass(schema_, *e);
+                    occurrence && names(*occurrence))
                     return true;
-            // A type object carries the sets of its occurrence class ("IfcWallType" for "IfcWall").
-            const std::string_view n = e->nameUpper;
-            if (n.size() > 4 && n.substr(n.size() - 4) == "TYPE")
-                if (const auto* occurrence = entityNamed(n.substr(0, n.size() - 4)))
-                    for (const auto* s : release_.sets->getXmlSetsAllToEntity(*occurrence, false))
-                        if (s == &set)
-                            return true;
         }
         return false;
     }
