@@ -704,6 +704,7 @@ TEST(Corpus, DiffOfIfc4AndIfc4x3WithTheirDefinitions) {
     EXPECT_NE(quantities.find(R"({"what":"name","subject":"GrossFootPrintArea","old":"GrossFootprintArea")"),
               std::string::npos)
         << quantities;
+}
 
 TEST(IdsAudit, VerdictsAndTheThreeOutputForms) {
     IFC_REQUIRE_CORPUS();
