@@ -42,7 +42,8 @@ std::string fingerprint(const Schema& schema) {
                 out << ' ' << attribute.name << ':' << attribute.typeText;
             out << " where " << (entity->pWhere ? entity->pWhere->rules.size() : 0);
         } else if (const auto* type = dynamic_cast<const Type*>(object)) {
-            out << " = " << type->underlyingText << " where " << (type->pWhere ? type->pWhere->rules.size() : 0);
+            out << " = " << type->underlyingText << " where "
+                << (type->pWhere ? type->pWhere->rules.size() : 0);
         }
         out << '\n';
     }
@@ -80,11 +81,8 @@ TEST(LineEnds, EachLineEndEndsOneLine) {
         const char* text;
         std::vector<std::string> lines;
     } cases[] = {
-        {"a\rb\rc", {"a", "b", "c"}},
-        {"a\rb\r", {"a", "b"}},
-        {"a\r\rb\r\n", {"a", "", "b"}},
-        {"a\r\nb\n\rc\n", {"a", "b", "", "c"}},
-        {"\r", {""}},
+        {"a\rb\rc", {"a", "b", "c"}},           {"a\rb\r", {"a", "b"}}, {"a\r\rb\r\n", {"a", "", "b"}},
+        {"a\r\nb\n\rc\n", {"a", "b", "", "c"}}, {"\r", {""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
