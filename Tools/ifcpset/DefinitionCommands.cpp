@@ -1,6 +1,7 @@
 #include "DefinitionCommands.h"
 
 #include "OrderedParallel.h"
+#include "SafeOutput.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,8 @@
 #include <set>
 #include <sstream>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace ifcpset {
 
@@ -445,15 +448,78 @@ int runProperty(const fs::path& schemaPath, const std::vector<std::string>& path
     return typeName.empty() ? exitFindings : exitOk;
 }
 
+namespace {
+
+/// One set on its way to a file, or the reason it goes nowhere.
+struct Planned {
+    std::string set;
+    std::string source;
+    fs::path path;
+    std::string text;
+    std::string reason;
+};
+
+// Control characters of a name shown as \xNN, so that a message cannot rewrite the terminal.
+std::string printable(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text)
+        if (c < 0x20 || c == 0x7F)
+            out.append("\\x").append(1, digits[c >> 4]).append(1, digits[c & 15u]);
+        else
+            out += static_cast<char>(c);
+    return out;
+}
+
+std::string hashHex(std::string_view text) {
+    static constexpr char digits[] = "0123456789abcdef";
+    const std::uint32_t hash = qel::nameHash(text);
+    std::string out;
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out += digits[(hash >> shift) & 15u];
+    return out;
+}
+
+// Names too long for the file system keep their beginning and gain a short hash of the whole name, so
+// that two long names with the same beginning still part.
+std::string fileBaseFor(const std::string& setName, std::size_t maxName) {
+    std::string base = fileNameFor(setName);
+    const std::size_t room = maxName > 16 ? maxName - 4 : 12; // ".xml"
+    if (base.size() <= room)
+        return base;
+    base.resize(room - 9);
+    return base + "_" + hashHex(setName);
+}
+
+std::size_t maxNameLength(const fs::path& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : 255;
+}
+
+void vRefuseInputsInOut(const fs::path& outDir, const std::vector<std::string>& paths) {
+    for (const auto& text : paths) {
+        std::error_code ec;
+        const fs::path path(text);
+        if (fs::is_directory(path, ec) ? isInsideOrEqual(outDir, path) : isInsideOrEqual(path, outDir))
+            throw ToolError(exitUsage, "output folder '" + outDir.string() +
+                                           "' holds or lies in the input '" + text +
+                                           "'; choose another --out");
+    }
+}
+
+} // namespace
+
 int runExport(const fs::path& schemaPath, const std::vector<std::string>& paths,
               const ExportOptions& exportOptions, const CommonOptions& options) {
+    const fs::path outDir(exportOptions.outDir);
+    // Before anything is read: an output among the inputs would overwrite what it is made from.
+    vRefuseInputsInOut(outDir, paths);
     AssertionLog log;
     DefinitionReading reading(paths, options.jobs);
     const auto schema = pSchemaLoad(schemaPath);
     log.vPhaseSet("definitions");
     const auto load = reading.collect(*schema, log);
 
-    const fs::path outDir(exportOptions.outDir);
     std::error_code ec;
     fs::create_directories(outDir, ec);
     if (ec || !fs::is_directory(outDir))
@@ -464,29 +530,80 @@ int runExport(const fs::path& schemaPath, const std::vector<std::string>& paths,
     info.schema = schema.get();
     info.boGenerateIfdguid = exportOptions.generateIds;
     log.vPhaseSet("export");
+
+    // Every text is made and checked before the first file is written.
+    std::vector<Planned> plans;
     std::set<std::string> taken;
-    Json written = Json::array();
+    const std::size_t maxName = maxNameLength(outDir);
     for (const auto* set : load.collection.getXmlSets()) {
-        std::string base = fileNameFor(set->name);
+        Planned plan;
+        plan.set = set->name;
+        const auto file = load.setFiles.find(qel::toUpper(set->name));
+        plan.source = file == load.setFiles.end() ? std::string() : file->second;
+        qel::xml::Document document;
+        auto root = document.rootCreate(set->getElementName());
+        const auto written = set->exportDef(root, &info);
+        if (const std::string field = xmlUnfitField(written); !field.empty()) {
+            plan.reason = "holds what XML cannot: " + field;
+            plans.push_back(std::move(plan));
+            continue;
+        }
+        plan.text = setXml(*set, info);
+        // File systems that ignore letter case would take two names that differ only in it for one.
+        const std::string base = fileBaseFor(set->name, maxName);
         std::string fileName = base + ".xml";
-        for (int suffix = 2; !taken.insert(fileName).second; ++suffix)
+        for (int suffix = 2; !taken.insert(qel::toUpper(fileName)).second; ++suffix)
             fileName = base + "_" + std::to_string(suffix) + ".xml";
-        const fs::path path = outDir / fileName;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << setXml(*set, info);
-        out.close();
-        if (!out)
-            throw ToolError(exitUsage, "cannot write '" + path.string() + "'");
-        written.push_back({{"set", set->name}, {"file", path.string()}});
-        if (!options.json)
-            std::cout << path.string() << '\n';
+        plan.path = outDir / fileName;
+        plans.push_back(std::move(plan));
+    }
+    for (const auto& duplicate : load.duplicates)
+        plans.push_back({duplicate.set,
+                         duplicate.file,
+                         {},
+                         {},
+                         "a set of that name in another letter case comes from " + duplicate.keptFrom});
+
+    Json written = Json::array();
+    Json notWritten = Json::array();
+    bool kept = false, failed = false, refused = false;
+    for (const auto& plan : plans) {
+        std::string reason = plan.reason;
+        if (reason.empty()) {
+            const auto result = writeFileSafely(plan.path, plan.text, exportOptions.force);
+            if (result.outcome == WriteOutcome::eCreated || result.outcome == WriteOutcome::eReplaced) {
+                written.push_back({{"set", plan.set},
+                                   {"file", plan.path.string()},
+                                   {"replaced", result.outcome == WriteOutcome::eReplaced}});
+                if (!options.json)
+                    std::cout << plan.path.string() << '\n';
+                continue;
+            }
+            if (result.outcome == WriteOutcome::eExists) {
+                kept = true;
+                reason = "'" + plan.path.string() + "' exists and is kept (--force replaces it)";
+            } else {
+                failed = true;
+                reason = "cannot write '" + plan.path.string() + "': " + result.reason;
+            }
+        } else {
+            refused = true;
+        }
+        Json item = {{"set", plan.set}, {"source", plan.source}, {"reason", reason}};
+        if (!plan.path.empty())
+            item["file"] = plan.path.string();
+        notWritten.push_back(std::move(item));
+        if (!options.quiet)
+            std::cerr << "ifcpset: set " << printable(plan.set)
+                      << (plan.source.empty() ? "" : " of " + plan.source) << " not written: " << reason
+                      << '\n';
     }
     if (options.json)
-        vPrintJson({{"written", written}, {"softAssertions", log.toJson()}});
+        vPrintJson({{"written", written}, {"notWritten", notWritten}, {"softAssertions", log.toJson()}});
     vQueryReport(load, log, options.quiet);
-    if (load.ioFailed())
+    if (load.ioFailed() || kept || failed)
         return exitUsage;
-    return written.empty() ? exitFindings : exitOk;
+    return written.empty() || refused ? exitFindings : exitOk;
 }
 
 // Built in place: the reading's threads point into it.

@@ -19,6 +19,8 @@ struct CheckOptions {
 struct ExportOptions {
     std::string outDir;
     bool generateIds = false;
+    /// Replace files that already stand in the output folder.
+    bool force = false;
 };
 
 /// Reads, checks and collects every definition file under `paths`; prints the error listing and a
@@ -36,7 +38,9 @@ int runDefinitionQuery(const std::filesystem::path& schemaPath, const std::vecto
 /// The value type name of `qualifiedName`; an empty line and exitFindings when there is none.
 int runProperty(const std::filesystem::path& schemaPath, const std::vector<std::string>& paths,
                 const std::string& qualifiedName, const CommonOptions& options);
-/// Writes every accepted set back as XML, one file per set, into the output folder.
+/// Writes every accepted set back as XML, one new file per set, into the output folder, which must
+/// not hold or lie in an input. Sets that cannot be written are listed with the reason. exitUsage
+/// when a file was kept or could not be written, exitFindings when a set was left out.
 int runExport(const std::filesystem::path& schemaPath, const std::vector<std::string>& paths,
               const ExportOptions& exportOptions, const CommonOptions& options);
 

@@ -142,6 +142,8 @@ int run(int argc, char** argv) {
     jobsAdd(*exportSets, args);
     exportSets->add_option("-o,--out", args.exportTo.outDir, "output folder (created when missing)")
         ->required();
+    exportSets->add_flag("--force", args.exportTo.force,
+                         "replace files already in the output folder (written beside, then renamed)");
     exportSets->add_flag("--generate-ids", args.exportTo.generateIds,
                          "write a new identifier for definitions that have none");
     exportSets->callback(
