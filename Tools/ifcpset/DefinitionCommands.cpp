@@ -1,6 +1,7 @@
 #include "DefinitionCommands.h"
 
 #include "OrderedParallel.h"
+#include "PsetCommand.h"
 #include "SafeOutput.h"
 
 #include <algorithm>
@@ -438,10 +439,24 @@ int runProperty(const fs::path& schemaPath, const std::vector<std::string>& path
     log.vPhaseSet("query");
     const auto found = qel::ifc::findPropertyTypeName(qualifiedName, *schema);
     const std::string typeName = found.value_or("");
-    if (options.json)
-        vPrintJson({{"name", qualifiedName}, {"type", typeName.empty() ? Json() : Json(typeName)}});
-    else
+    const auto items = propertyItems(*schema, qualifiedName);
+    if (options.json) {
+        Json answer = {{"name", qualifiedName}, {"type", typeName.empty() ? Json() : Json(typeName)}};
+        if (!items.empty())
+            answer["items"] = items;
+        vPrintJson(answer);
+    } else {
         std::cout << typeName << '\n';
+        if (!items.empty()) {
+            std::cout << "items:";
+            for (const auto& item : items)
+                std::cout << ' ' << item;
+            std::cout << '\n';
+        }
+    }
+    if (typeName.empty())
+        if (const std::string reason = propertyEmptyReason(*schema, qualifiedName); !reason.empty())
+            std::cerr << "ifcpset: no type: " << reason << '\n';
     vQueryReport(load, log, options.quiet);
     if (load.ioFailed())
         return exitUsage;

@@ -140,7 +140,8 @@ std::string xmlUnfitField(const qel::xml::const_Element& root) {
         std::string text(element.tagName());
         for (auto child = element.FirstElementChildGet(); child; child = child->NextElementSiblingGet())
             if (child->tagName() == "Name") {
-                if (const auto name = child->FirstChildGet(); name && xmlUnfitReason(name->getNodeValue()).empty())
+                if (const auto name = child->FirstChildGet();
+                    name && xmlUnfitReason(name->getNodeValue()).empty())
                     text += " '" + std::string(name->getNodeValue()) + "'";
                 break;
             }

@@ -4,6 +4,7 @@
 #include "DefinitionCommands.h"
 #include "DiffCommand.h"
 #include "IdsCommand.h"
+#include "PsetCommand.h"
 #include "SchemaCommands.h"
 #include "ToolSupport.h"
 #include "XmlConfigCommand.h"
@@ -157,6 +158,7 @@ int run(int argc, char** argv) {
 
     vDiffCommandAdd(app, action);
     idsCommandAdd(app, action);
+    vPsetCommandAdd(app, action);
 
     try {
         app.parse(argc, argv);
