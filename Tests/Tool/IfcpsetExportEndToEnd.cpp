@@ -93,8 +93,8 @@ fs::path definitions() {
 }
 
 Json exportJson(const fs::path& out, bool force, int& status) {
-    std::vector<std::string> args{"export", "--json", "-q", schemaFile, "--defs", definitions().string(),
-                                  "--out", out.string()};
+    std::vector<std::string> args{"export", "--json",    "-q", schemaFile, "--defs", definitions().string(),
+                                  "--out",  out.string()};
     if (force)
         args.push_back("--force");
     const ToolRun run = runTool(args);
@@ -128,7 +128,8 @@ TEST(ExportSafety, EverySetIsWrittenOrListedWithItsReason) {
     // The control character leaves its set out, so not everything was written.
     EXPECT_EQ(status, 1);
     EXPECT_EQ(result["written"].size(), 5u);
-    for (const std::string set : {"Pset_WallCommon", "Pset_DoorCommon", "Pset_SlabCommon", "Qto_SlabBaseQuantities"})
+    for (const std::string set :
+         {"Pset_WallCommon", "Pset_DoorCommon", "Pset_SlabCommon", "Qto_SlabBaseQuantities"})
         EXPECT_TRUE(isWritten(result, set)) << set;
     EXPECT_NE(reasonOf(result, "PSET_WALLCOMMON").find("another letter case"), std::string::npos);
     EXPECT_NE(reasonOf(result, "Pset_Control").find("U+0001"), std::string::npos);
@@ -188,12 +189,13 @@ TEST(ExportSafety, AnOutputAmongTheInputsIsRefused) {
     const std::string before = ifctest::readFile(inputs / "Pset_WallCommon.xml");
     for (const auto& out : {inputs, inputs / "sub", inputs / "."}) {
         SCOPED_TRACE(out.string());
-        const ToolRun run = runTool({"export", schemaFile, "--defs", inputs.string(), "--out", out.string(), "--force"});
+        const ToolRun run =
+            runTool({"export", schemaFile, "--defs", inputs.string(), "--out", out.string(), "--force"});
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find("choose another --out"), std::string::npos) << run.err;
     }
-    const ToolRun named = runTool({"export", schemaFile, "--defs", (inputs / "Pset_WallCommon.xml").string(), "--out",
-                               inputs.string(), "--force"});
+    const ToolRun named = runTool({"export", schemaFile, "--defs", (inputs / "Pset_WallCommon.xml").string(),
+                                   "--out", inputs.string(), "--force"});
     EXPECT_EQ(named.status, 2);
     EXPECT_EQ(ifctest::readFile(inputs / "Pset_WallCommon.xml"), before);
     EXPECT_FALSE(fs::exists(inputs / "sub"));
@@ -205,11 +207,13 @@ TEST(PsetCommand, ShowsTheSetInTheLanguageAsked) {
     const auto defs = (ifctest::dataDir() / "psd" / "IFC4").string();
     const ToolRun text = runTool({"pset", "-q", schema, "--defs", defs, "Pset_WallCommon", "--lang", "de"});
     ASSERT_EQ(text.status, 0) << text.err;
-    EXPECT_NE(text.out.find("Reference (Bauteiltyp)  IfcPropertySingleValue  IfcIdentifier"), std::string::npos)
+    EXPECT_NE(text.out.find("Reference (Bauteiltyp)  IfcPropertySingleValue  IfcIdentifier"),
+              std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find("items: NEW EXISTING DEMOLISH"), std::string::npos);
 
-    const ToolRun json = runTool({"pset", "-q", "--json", schema, "--defs", defs, "pset_wallcommon", "--lang", "de-DE"});
+    const ToolRun json =
+        runTool({"pset", "-q", "--json", schema, "--defs", defs, "pset_wallcommon", "--lang", "de-DE"});
     ASSERT_EQ(json.status, 0) << json.err;
     const Json set = Json::parse(json.out);
     EXPECT_EQ(set["name"], "Pset_WallCommon");
@@ -219,7 +223,8 @@ TEST(PsetCommand, ShowsTheSetInTheLanguageAsked) {
     EXPECT_EQ(set["properties"][0]["localName"], "Bauteiltyp");
     EXPECT_EQ(set["properties"][1]["items"].size(), 7u);
     // Without a language, or in one the file has no text for, the names of the file.
-    const Json plain = Json::parse(runTool({"pset", "-q", "--json", schema, "--defs", defs, "Pset_WallCommon", "--lang", "xx"}).out);
+    const Json plain = Json::parse(
+        runTool({"pset", "-q", "--json", schema, "--defs", defs, "Pset_WallCommon", "--lang", "xx"}).out);
     EXPECT_EQ(plain["properties"][0]["localName"], "Reference");
 
     const ToolRun missing = runTool({"pset", "-q", schema, "--defs", defs, "Pset_Nothing"});
@@ -251,8 +256,9 @@ TEST(PropertyCommand, ItemsAndWhyAnAnswerIsEmpty) {
         else
             EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
     }
-    const Json json = Json::parse(
-        runTool({"property", "--json", "-q", schemaFile, "--defs", psdFolder.string(), "Pset_WallCommon.Status"}).out);
+    const Json json = Json::parse(runTool({"property", "--json", "-q", schemaFile, "--defs",
+                                           psdFolder.string(), "Pset_WallCommon.Status"})
+                                      .out);
     EXPECT_EQ(json["items"].size(), 3u);
 }
 

@@ -472,6 +472,8 @@ struct Planned {
     fs::path path;
     std::string text;
     std::string reason;
+    /// Left out when the definitions were read, not by the export.
+    bool discarded = false;
 };
 
 // Control characters of a name shown as \xNN, so that a message cannot rewrite the terminal.
@@ -577,7 +579,8 @@ int runExport(const fs::path& schemaPath, const std::vector<std::string>& paths,
                          duplicate.file,
                          {},
                          {},
-                         "a set of that name in another letter case comes from " + duplicate.keptFrom});
+                         "a set of that name in another letter case comes from " + duplicate.keptFrom,
+                         true});
 
     Json written = Json::array();
     Json notWritten = Json::array();
@@ -602,7 +605,7 @@ int runExport(const fs::path& schemaPath, const std::vector<std::string>& paths,
                 reason = "cannot write '" + plan.path.string() + "': " + result.reason;
             }
         } else {
-            refused = true;
+            refused = refused || !plan.discarded;
         }
         Json item = {{"set", plan.set}, {"source", plan.source}, {"reason", reason}};
         if (!plan.path.empty())

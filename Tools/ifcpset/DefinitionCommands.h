@@ -40,7 +40,7 @@ int runProperty(const std::filesystem::path& schemaPath, const std::vector<std::
                 const std::string& qualifiedName, const CommonOptions& options);
 /// Writes every accepted set back as XML, one new file per set, into the output folder, which must
 /// not hold or lie in an input. Sets that cannot be written are listed with the reason. exitUsage
-/// when a file was kept or could not be written, exitFindings when a set was left out.
+/// when a file was kept or could not be written, exitFindings when a set could not be written as XML.
 int runExport(const std::filesystem::path& schemaPath, const std::vector<std::string>& paths,
               const ExportOptions& exportOptions, const CommonOptions& options);
 

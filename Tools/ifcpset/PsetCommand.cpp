@@ -179,7 +179,8 @@ int runPset(const PsetArguments& args) {
     }
     Json classes = Json::array();
     for (const auto& applicable : set->applicableClasses)
-        classes.push_back({{"class", applicable.className}, {"predefinedType", orNull(applicable.predefinedType)}});
+        classes.push_back(
+            {{"class", applicable.className}, {"predefinedType", orNull(applicable.predefinedType)}});
     Json list = Json::array();
     for (const auto& member : members)
         list.push_back({{"name", member.name},
@@ -228,13 +229,14 @@ std::string kindReason(const pset::PropertyType* type, const std::string& what) 
     using namespace pset;
     if (type == nullptr)
         return what + " has no value kind";
-    if (dynamic_cast<const TypePropertyTableValue*>(type) || dynamic_cast<const TypePropertyListValue*>(type) ||
-        dynamic_cast<const TypeComplexProperty*>(type))
+    if (dynamic_cast<const TypePropertyTableValue*>(type) ||
+        dynamic_cast<const TypePropertyListValue*>(type) || dynamic_cast<const TypeComplexProperty*>(type))
         return what + " is a " + type->sEntityName() + ", a value kind with no single type";
     if (const auto* reference = dynamic_cast<const TypePropertyReferenceValue*>(type);
         reference && reference->dataType.empty())
         return what + " has an empty data type";
-    if (!dynamic_cast<const TypePropertySingleValue*>(type) && !dynamic_cast<const TypePropertyEnumeratedValue*>(type))
+    if (!dynamic_cast<const TypePropertySingleValue*>(type) &&
+        !dynamic_cast<const TypePropertyEnumeratedValue*>(type))
         return what + " is a " + type->sEntityName() + ", for which no type is looked up";
     return {};
 }
@@ -245,7 +247,8 @@ std::vector<std::string> propertyItems(const SchemaPset& schema, std::string_vie
     const auto dot = qualifiedName.find('.');
     if (dot == std::string_view::npos)
         return {};
-    const auto* set = dynamic_cast<const pset::PropertySetDef*>(schema.pXmlSetFromName(qualifiedName.substr(0, dot)));
+    const auto* set =
+        dynamic_cast<const pset::PropertySetDef*>(schema.pXmlSetFromName(qualifiedName.substr(0, dot)));
     if (set == nullptr)
         return {};
     const auto* property = memberOf(set->propertyDefs, qualifiedName.substr(dot + 1));
@@ -266,13 +269,15 @@ std::string propertyEmptyReason(const SchemaPset& schema, std::string_view quali
         if (const auto* properties = dynamic_cast<const pset::PropertySetDef*>(set)) {
             const auto* property = memberOf(properties->propertyDefs, member);
             if (property == nullptr)
-                return "set " + set->name + " has no property " + member + nearName(properties->propertyDefs, member);
+                return "set " + set->name + " has no property " + member +
+                       nearName(properties->propertyDefs, member);
             return kindReason(property->type.get(), what);
         }
         if (const auto* quantities = dynamic_cast<const qto::QuantitySetDef*>(set)) {
             const auto* quantity = memberOf(quantities->quantityDefs, member);
             if (quantity == nullptr)
-                return "set " + set->name + " has no quantity " + member + nearName(quantities->quantityDefs, member);
+                return "set " + set->name + " has no quantity " + member +
+                       nearName(quantities->quantityDefs, member);
             return quantity->type ? std::string() : what + " has no quantity kind";
         }
         return {};
@@ -281,22 +286,27 @@ std::string propertyEmptyReason(const SchemaPset& schema, std::string_view quali
     if (object == nullptr || object->objectType != schema::ObjectBase::eEntity)
         return "no set and no entity named " + owner;
     return "entity " + object->name + " has no attribute " + member + " with a type" +
-           (object->name != owner ? " (entity names are matched in any letter case, attribute names exactly)" : "");
+           (object->name != owner ? " (entity names are matched in any letter case, attribute names exactly)"
+                                  : "");
 }
 
 void vPsetCommandAdd(CLI::App& app, std::function<int()>& action) {
     auto args = std::make_shared<PsetArguments>();
-    auto* command = app.add_subcommand("pset", "one property or quantity set whole, in a language of its aliases");
+    auto* command =
+        app.add_subcommand("pset", "one property or quantity set whole, in a language of its aliases");
     command->add_option("SCHEMA", args->schema, "EXPRESS schema file (.exp)")->required();
     command->add_option("-d,--defs", args->defs, "definition files or folders (*.xml, recursively)")
         ->required()
         ->expected(1, -1);
     command->add_option("SETNAME", args->name, "set name (any letter case)");
     command->add_option("--lang", args->lang, "names and definitions in this language (de, ja-JP, ...)");
-    command->add_option("-j,--jobs", args->common.jobs, "threads reading definition files (default: one per core)")
+    command
+        ->add_option("-j,--jobs", args->common.jobs,
+                     "threads reading definition files (default: one per core)")
         ->check(CLI::Range(1u, 1024u));
     command->add_flag("--json", args->common.json, "write the result as JSON");
-    command->add_flag("-q,--quiet", args->common.quiet, "do not write what went wrong reading the definitions");
+    command->add_flag("-q,--quiet", args->common.quiet,
+                      "do not write what went wrong reading the definitions");
     command->callback([args, &action] {
         // "--defs A B NAME" hands NAME to the greedy --defs as well: the last value is then the name.
         if (args->name.empty() && args->defs.size() > 1) {

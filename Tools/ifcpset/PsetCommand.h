@@ -20,7 +20,8 @@ void vPsetCommandAdd(CLI::App& app, std::function<int()>& action);
 
 /// The enumeration items of the property `qualifiedName` (Set.Property) of a set registered for
 /// `schema`; empty for any other kind or name.
-std::vector<std::string> propertyItems(const qel::ifc::def::SchemaPset& schema, std::string_view qualifiedName);
+std::vector<std::string> propertyItems(const qel::ifc::def::SchemaPset& schema,
+                                       std::string_view qualifiedName);
 
 /// Why `qualifiedName` has no value type in `schema`: no such set or entity, no such member, a value
 /// kind with no single type, an empty data type. Empty when it has one.
