@@ -59,6 +59,7 @@
 #include "Format/Ifc/Ids/IdsAudit.h"
 #include "Format/Ifc/Ids/IdsDocument.h"
 #include "Format/Ifc/Ids/IdsSchemaValidator.h"
+#include "IfcSchemaPsetVersion.h"
 #include "Platform/IfcSchemaPsetExport.h"
 #include "Platform/QelAssert.h"
 #include "Platform/QelException.h"

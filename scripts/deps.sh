@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev nlohmann-json3-dev libxml2-dev "$@")
+          libcli11-dev nlohmann-json3-dev libxml2-dev python3-dev python3-pybind11 python3-pytest
+          help2man "$@")
 
 missing=()
 for p in "${packages[@]}"; do

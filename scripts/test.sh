@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, an AddressSanitizer + UndefinedBehaviorSanitizer build,
-# a ThreadSanitizer build of the concurrency tests, the example host against the installed package,
-# and a short run of every fuzz target. Any failure or sanitizer report fails the run.
+# a ThreadSanitizer build of the concurrency tests, hosts against the installed package (CMake and
+# pkg-config, shared and static), the installed tool and Python module, and a short run of every
+# fuzz target. Any failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -37,12 +38,35 @@ mapfile -t tsan_targets < <(ctest --test-dir build/tsan -N -L concurrency | sed 
 cmake --build build/tsan -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -L concurrency --output-on-failure -j "$jobs"
 
-step "example host against the installed package"
-rm -rf build/install
-cmake --install build/test --prefix build/install >/dev/null
-cmake -S Examples/Host -B build/example-host -G Ninja -DCMAKE_PREFIX_PATH="$root/build/install" >/dev/null
+step "installed package: CMake host, pkg-config host, the tool from its prefix"
+prefix=$root/build/install
+rm -rf "$prefix" build/example-host build/pc-host
+cmake --install build/test --prefix "$prefix" >/dev/null
+# The host sets no C++ standard and no flag of its own: the package carries them.
+cmake -S Examples/Host -B build/example-host -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build build/example-host
-LD_LIBRARY_PATH="$root/build/install/lib" build/example-host/example-host Examples/Data/MINI_IFC.exp
+build/example-host/example-host Examples/Data/MINI_IFC.exp
+mkdir -p build/pc-host
+# shellcheck disable=SC2046
+g++ Examples/Host/main.cpp -o build/pc-host/example-host \
+  $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs IfcSchemaPset)
+LD_LIBRARY_PATH="$prefix/lib" build/pc-host/example-host Examples/Data/MINI_IFC.exp
+env -u LD_LIBRARY_PATH "$prefix/bin/ifcpset" info Examples/Data/MINI_IFC.exp >/dev/null
+"$prefix/bin/ifcpset" --version
+
+step "static library: installs and links, through CMake and pkg-config"
+rm -rf build/static build/install-static build/static-host
+cmake -S . -B build/static -G Ninja -DCMAKE_BUILD_TYPE= -DBUILD_SHARED_LIBS=OFF -DIFC_BUILD_TESTS=OFF \
+  -DIFC_BUILD_TOOL=OFF -DIFC_BUILD_PYTHON=OFF >/dev/null
+cmake --build build/static -j "$jobs" --target IfcSchemaPset
+cmake --install build/static --prefix "$root/build/install-static" >/dev/null
+cmake -S Examples/Host -B build/static-host -G Ninja -DCMAKE_PREFIX_PATH="$root/build/install-static" >/dev/null
+cmake --build build/static-host
+build/static-host/example-host Examples/Data/MINI_IFC.exp
+# shellcheck disable=SC2046
+g++ Examples/Host/main.cpp -o build/static-host/pc-host \
+  $(PKG_CONFIG_PATH="$root/build/install-static/lib/pkgconfig" pkg-config --static --cflags --libs IfcSchemaPset)
+build/static-host/pc-host Examples/Data/MINI_IFC.exp
 
 if [ -f Fuzz/run.sh ]; then
   step "fuzzing (short run of every target)"

@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, object] : schema->objects)
         ++counts[static_cast<std::size_t>(object->objectType) % 5];
     using T = def::schema::ObjectBase::Type;
-    std::cout << "schema " << schema->schemaName << ": " << counts[static_cast<int>(T::eType)] << " types, "
-              << counts[static_cast<int>(T::eEntity)] << " entities, "
-              << counts[static_cast<int>(T::eFunction)] << " functions, "
+    std::cout << "IfcSchemaPset " << IFCSCHEMAPSET_VERSION_STRING << ", schema " << schema->schemaName << ": "
+              << counts[static_cast<int>(T::eType)] << " types, " << counts[static_cast<int>(T::eEntity)]
+              << " entities, " << counts[static_cast<int>(T::eFunction)] << " functions, "
               << counts[static_cast<int>(T::eRule)] << " rules\n";
     return 0;
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,30 +50,6 @@ struct AssertRecord {
     explicit AssertRecord(const AssertInfo& info)
         : condition(info.condition), message(info.message), function(info.function), file(info.file),
           line(info.line) {}
-};
-
-/// Switches the facility on and collects every assertion reported, from any thread, while it
-/// lives; restores the previous handler and state when destroyed. Captures do not nest across
-/// threads: use one at a time.
-class IFCSCHEMAPSET_EXPORT ScopedAssertCapture {
-public:
-    ScopedAssertCapture();
-    ~ScopedAssertCapture();
-    ScopedAssertCapture(const ScopedAssertCapture&) = delete;
-    ScopedAssertCapture& operator=(const ScopedAssertCapture&) = delete;
-
-    /// A copy of the records collected so far, in the order they were reported.
-    std::vector<AssertRecord> records() const;
-    /// The number of records collected so far.
-    std::size_t size() const;
-    /// Forgets the records collected so far.
-    void clear();
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<AssertRecord> records_;
-    Assert::Handler previousHandler_;
-    bool previousEnabled_ = false;
 };
 
 /// The part of a source path from "Source/" on, so that reports do not depend on where the

@@ -1,5 +1,5 @@
 #include "Platform/QelText.h"
-#include "Platform/QelAssert.h"
+#include "Platform/QelAssertCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // it was read from, no more.
 #include "Format/Ifc/Def/IfcSchemaPset.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
-#include "Platform/QelAssert.h"
+#include "Platform/QelAssertCapture.h"
 #include "Support/Corpus.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
 #include "Format/Ifc/Def/Pset/IfcPropertyType.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
-#include "Platform/QelAssert.h"
+#include "Platform/QelAssertCapture.h"
 #include "Platform/QelXml.h"
 
 #include <gtest/gtest.h>

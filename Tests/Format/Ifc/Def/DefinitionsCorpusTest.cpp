@@ -3,7 +3,7 @@
 #include "Format/Ifc/Def/IfcSchemaPset.h"
 #include "Format/Ifc/Def/PropertyNameSearcher.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
-#include "Platform/QelAssert.h"
+#include "Platform/QelAssertCapture.h"
 #include "Platform/QelText.h"
 
 #include <gtest/gtest.h>

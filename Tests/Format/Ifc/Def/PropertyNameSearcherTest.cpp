@@ -4,7 +4,7 @@
 #include "Format/Ifc/Def/IfcSchemaPset.h"
 #include "Format/Ifc/Def/Pset/IfcPropertyDef.h"
 #include "Format/Ifc/Def/Pset/IfcPropertyType.h"
-#include "Platform/QelAssert.h"
+#include "Platform/QelAssertCapture.h"
 
 #include <gtest/gtest.h>
 

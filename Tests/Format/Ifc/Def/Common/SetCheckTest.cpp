@@ -1,7 +1,7 @@
 #include "Format/Ifc/Def/Common/IfcSetDef.h"
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
-#include "Platform/QelAssert.h"
+#include "Platform/QelAssertCapture.h"
 #include "Platform/QelXml.h"
 
 #include "Support/Corpus.h"

@@ -3,7 +3,7 @@
 #include "Format/Ifc/Def/Pset/IfcPropertyDef.h"
 #include "Format/Ifc/Def/Pset/IfcPropertyType.h"
 #include "Format/Ifc/Def/Pset/IfcPropertyTypeDerived.h"
-#include "Platform/QelAssert.h"
+#include "Platform/QelAssertCapture.h"
 
 #include "Support/PsetTestSupport.h"
 

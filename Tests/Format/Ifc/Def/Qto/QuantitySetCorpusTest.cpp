@@ -3,7 +3,7 @@
 #include "Format/Ifc/Def/Qto/IfcQuantitySetDef.h"
 #include "Format/Ifc/Def/Qto/IfcQuantityType.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
-#include "Platform/QelAssert.h"
+#include "Platform/QelAssertCapture.h"
 #include "Platform/QelXml.h"
 
 #include "Support/Corpus.h"

@@ -4,7 +4,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaFunction.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaRule.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaType.h"
-#include "Platform/QelAssert.h"
+#include "Platform/QelAssertCapture.h"
 #include "Platform/QelException.h"
 #include "Platform/QelText.h"
 #include "Support/Corpus.h"

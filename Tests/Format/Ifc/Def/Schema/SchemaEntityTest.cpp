@@ -1,6 +1,6 @@
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
-#include "Platform/QelAssert.h"
+#include "Platform/QelAssertCapture.h"
 #include "Platform/QelException.h"
 #include "Support/SchemaFixture.h"
 

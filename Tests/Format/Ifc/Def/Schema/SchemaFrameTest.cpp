@@ -5,7 +5,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaRule.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaType.h"
-#include "Platform/QelAssert.h"
+#include "Platform/QelAssertCapture.h"
 #include "Platform/QelException.h"
 #include "Platform/QelText.h"
 #include "Support/SchemaFixture.h"

@@ -1,6 +1,6 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaWhere.h"
-#include "Platform/QelAssert.h"
+#include "Platform/QelAssertCapture.h"
 #include "Platform/QelException.h"
 #include "Support/ExpressTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "Format/Ifc/Def/IfcSchemaPset.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
-#include "Platform/QelAssert.h"
+#include "Platform/QelAssertCapture.h"
 
 #include <gtest/gtest.h>
 
