@@ -7,7 +7,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaType.h"
-#include "Platform/QelAssert.h"
+#include "Platform/QelAssertCapture.h"
 
 #include <gtest/gtest.h>
 
