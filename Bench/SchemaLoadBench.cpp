@@ -27,7 +27,8 @@ void SchemaLoad(benchmark::State& state, const std::string& name) {
     const std::string& text = ifcbench::schemaText(name);
     const std::size_t before = ifcbench::heapInUse();
     auto probe = ifcbench::loadSchema(text);
-    const std::size_t modelBytes = ifcbench::heapInUse() - before;
+    // The objects' own memory is mapped apart from the heap.
+    const std::size_t modelBytes = ifcbench::heapInUse() - before + probe->arenaBytes();
     probe.reset();
     for (auto _ : state) {
         auto schema = ifcbench::loadSchema(text);
@@ -92,9 +93,35 @@ void SchemaWhereRules(benchmark::State& state, const std::string& name) {
     state.counters["rules"] = static_cast<double>(parsed / state.iterations());
 }
 
+// Freeing a loaded model, per declaration, for the schema's declarations once and eight times over
+// (the same body repeated under one SCHEMA line): the cost of a free should grow with the size alone.
+void SchemaFree(benchmark::State& state, int copies) {
+    const std::string& text = ifcbench::schemaText("IFC4X3_ADD2");
+    const std::size_t bodyStart = text.find('\n', text.find("SCHEMA ")) + 1;
+    const std::size_t bodyEnd = text.rfind("END_SCHEMA");
+    std::string repeated = "SCHEMA IFC4X3_ADD2;\n";
+    for (int i = 0; i < copies; ++i)
+        repeated.append(text, bodyStart, bodyEnd - bodyStart);
+    repeated += "END_SCHEMA;\n";
+    std::size_t declarations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto schema = ifcbench::loadSchema(repeated);
+        declarations = schema->objects.size() + schema->dataTypes.size();
+        state.ResumeTiming();
+        schema.reset();
+    }
+    state.counters["declarations"] = static_cast<double>(declarations);
+    state.counters["per_declaration"] =
+        benchmark::Counter(static_cast<double>(declarations),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK_CAPTURE(SchemaLoad, IFC2X3, std::string("IFC2X3"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SchemaLoad, IFC4, std::string("IFC4"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SchemaLoad, IFC4X3_ADD2, std::string("IFC4X3_ADD2"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SchemaFree, x1, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SchemaFree, x8, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SchemaGetlineFloor, IFC2X3, std::string("IFC2X3"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SchemaGetlineFloor, IFC4, std::string("IFC4"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SchemaGetlineFloor, IFC4X3_ADD2, std::string("IFC4X3_ADD2"))->Unit(benchmark::kMillisecond);

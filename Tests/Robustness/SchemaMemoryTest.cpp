@@ -53,7 +53,9 @@ template <typename Load> Usage measure(Load&& load) {
     const std::size_t before = gLive.load();
     gPeak = before;
     auto kept = load();
-    const Usage usage{gLive.load() - before, gPeak.load() - before};
+    // The model's objects take memory mapped apart from the heap, which only grows while it lives.
+    const std::size_t arena = kept ? kept->arenaBytes() : 0;
+    const Usage usage{gLive.load() - before + arena, gPeak.load() - before + arena};
     kept.reset();
     return usage;
 }

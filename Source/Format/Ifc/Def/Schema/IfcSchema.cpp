@@ -8,6 +8,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaRule.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaType.h"
+#include "Format/Ifc/Def/Schema/SchemaArena.h"
 #include "Platform/QelAssert.h"
 #include "Platform/QelException.h"
 #include "Platform/QelText.h"
@@ -135,7 +136,11 @@ void subtypeRingsBreak(const std::map<std::string, ObjectBase*>& objectsByName) 
 
 } // namespace
 
-Schema::Schema(std::istream& stream, const std::string& line, std::uint64_t position) {
+Schema::Schema(std::istream& stream, const std::string& line, std::uint64_t position)
+    : arena_(std::make_unique<SchemaArena>()) {
+    // Everything made while reading is the schema's and goes with it; the scope also covers the
+    // rules parsed during resolution below.
+    const SchemaArenaScope arenaScope(arena_.get());
     std::size_t begin = position + 6 < line.size() ? static_cast<std::size_t>(position + 6) : line.size();
     while (begin < line.size() && line[begin] == ' ')
         ++begin;
@@ -225,6 +230,10 @@ Schema::~Schema() {
     objects.clear();
     builtinTypes.clear();
     dataTypes.clear();
+}
+
+std::size_t Schema::arenaBytes() const noexcept {
+    return arena_ ? arena_->used() : 0;
 }
 
 const ObjectBase* Schema::pObjectFromName(std::string_view objectName) const {

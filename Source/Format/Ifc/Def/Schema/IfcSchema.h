@@ -17,10 +17,14 @@ namespace qel::ifc::def::schema {
 
 class Attribute;
 class DataTypeBase;
+class SchemaArena;
 
 /// The model of one EXPRESS schema, built in one go from a stream and read-only afterwards. The schema
 /// owns every object and data type; links between them are plain pointers valid while it lives.
 class IFCSCHEMAPSET_EXPORT Schema {
+    // Declared first, so that it goes after everything that holds objects made in it.
+    std::unique_ptr<SchemaArena> arena_;
+
 public:
     /// Reads `stream`, positioned just after `line` (which holds "SCHEMA" at `position`), up to END_SCHEMA
     /// or its end, then indexes and resolves everything. Throws qel::exception (empty message) when a read
@@ -37,6 +41,11 @@ public:
     const Attribute* pAttributeGet(std::string_view entityName, std::string_view attributeName) const;
     /// Every explicit attribute of any entity named `attributeName` (any letter case), in resolution order.
     std::vector<std::reference_wrapper<const Attribute>> attributesGet(std::string_view attributeName) const;
+
+    /// Bytes that the objects, data types and expression nodes made while reading take in the schema's
+    /// own memory (their texts and lists are on the heap), as the heap counts its blocks: the regions
+    /// reserve up to 2 MiB more. 0 when they are on the heap (address sanitizer builds).
+    std::size_t arenaBytes() const noexcept;
 
     std::string schemaName;
     /// Upper-case name -> the first object read of that name.

@@ -1,8 +1,18 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaExpression.h"
 
+#include "Format/Ifc/Def/Schema/SchemaArena.h"
+
 namespace qel::ifc::def::schema {
 
 Expression::~Expression() = default;
+
+void* Expression::operator new(std::size_t size) {
+    return SchemaArena::blockAllocate(size);
+}
+
+void Expression::operator delete(void* block) noexcept {
+    SchemaArena::blockRelease(block);
+}
 ExpressionVisitor::~ExpressionVisitor() = default;
 
 void IntegerValueExpression::accept(ExpressionVisitor& visitor) const {

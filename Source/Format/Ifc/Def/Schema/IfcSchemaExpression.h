@@ -2,6 +2,7 @@
 
 #include "Platform/IfcSchemaPsetExport.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,6 +50,11 @@ public:
     Expression(const Expression&) = delete;
     Expression& operator=(const Expression&) = delete;
     virtual ~Expression();
+
+    /// Nodes parsed while a schema is read come from the schema's arena and stay there until the schema
+    /// goes (deleting one only runs its destructor); any other node is on the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block) noexcept;
 
     /// Calls the operation of `visitor` for this node's own class with this node.
     virtual void accept(ExpressionVisitor& visitor) const = 0;

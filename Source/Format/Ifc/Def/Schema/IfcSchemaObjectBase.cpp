@@ -2,6 +2,7 @@
 
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
+#include "Format/Ifc/Def/Schema/SchemaArena.h"
 #include "Platform/QelText.h"
 
 #include <utility>
@@ -36,6 +37,14 @@ void ObjectBase::vNameRead(const ReadLineHelper& helper, std::uint64_t start, st
 }
 
 ObjectBase::~ObjectBase() = default;
+
+void* ObjectBase::operator new(std::size_t size) {
+    return SchemaArena::blockAllocate(size);
+}
+
+void ObjectBase::operator delete(void* block) noexcept {
+    SchemaArena::blockRelease(block);
+}
 
 void ObjectBase::vUpdate(Schema&) {}
 

@@ -2,6 +2,7 @@
 
 #include "Platform/IfcSchemaPsetExport.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ public:
     virtual ~ObjectBase();
     ObjectBase(const ObjectBase&) = delete;
     ObjectBase& operator=(const ObjectBase&) = delete;
+
+    /// Objects made while a schema is read come from the schema's arena and stay there until the schema
+    /// goes (deleting one only runs its destructor); any other object is on the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block) noexcept;
 
     /// Resolution hook called by the schema once reading is complete; does nothing here.
     virtual void vUpdate(Schema& schema);
