@@ -2,7 +2,7 @@
 // schema, every other object on the heap, whatever happened to the schemas before it.
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaExpression.h"
-#include "Platform/QelAssert.h"
+#include "Platform/QelAssertCapture.h"
 #include "Platform/QelException.h"
 #include "Support/SchemaFixture.h"
 
