@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,24 +54,34 @@ struct ScannedSet {
     std::vector<Entry> entries;
 };
 
+// Every text between `open` and the next `close`, in order.
+std::vector<std::string> between(const std::string& text, const std::string& open, const std::string& close) {
+    std::vector<std::string> out;
+    for (auto at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+        at += open.size();
+        const auto end = text.find(close, at);
+        if (end == std::string::npos)
+            break;
+        out.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
 // A ClassName is "Class" or "Class/TYPE"; IFC2X3's "MODULE/Class" names the class after the slash.
 std::vector<ScannedSet> scanSets(const schema::Schema& schema, const std::filesystem::path& folder) {
-    static const std::regex name("<Name>([^<]*)</Name>");
-    static const std::regex templateType("templatetype=\"([^\"]*)\"");
-    static const std::regex className("<ClassName>([^<]*)</ClassName>");
     std::vector<ScannedSet> sets;
     std::set<std::string> seen;
     for (const auto& file : ifctest::filesUnder(folder, ".xml")) {
         const std::string text = ifctest::readFile(file);
         ScannedSet set;
-        std::smatch match;
-        if (std::regex_search(text, match, name))
-            set.name = match[1];
-        if (std::regex_search(text, match, templateType))
-            set.templateType = match[1];
+        const auto names = between(text, "<Name>", "</Name>");
+        const auto templateTypes = between(text, "templatetype=\"", "\"");
+        set.name = names.empty() ? "" : names.front();
+        set.templateType = templateTypes.empty() ? "" : templateTypes.front();
         set.quantities = text.find("<QtoSetDef") != std::string::npos;
-        for (std::sregex_iterator it(text.begin(), text.end(), className), end; it != end; ++it) {
-            const std::string entry = trimmed((*it)[1]);
+        for (const std::string& written : between(text, "<ClassName>", "</ClassName>")) {
+            const std::string entry = trimmed(written);
             const auto slash = entry.find('/');
             const std::string before = entry.substr(0, slash);
             const std::string after = slash == std::string::npos ? "" : trimmed(entry.substr(slash + 1));
