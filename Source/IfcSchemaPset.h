@@ -65,5 +65,6 @@
 #include "Platform/QelException.h"
 #include "Platform/QelGuid.h"
 #include "Platform/QelLocale.h"
+#include "Platform/QelSuggest.h"
 #include "Platform/QelText.h"
 #include "Platform/QelXml.h"

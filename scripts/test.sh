@@ -38,7 +38,7 @@ mapfile -t tsan_targets < <(ctest --test-dir build/tsan -N -L concurrency | sed 
 cmake --build build/tsan -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -L concurrency --output-on-failure -j "$jobs"
 
-step "installed package: CMake host, pkg-config host, the tool from its prefix"
+step "installed package: CMake host, pkg-config host, the tool from its prefix, the Python module"
 prefix=$root/build/install
 rm -rf "$prefix" build/example-host build/pc-host
 cmake --install build/test --prefix "$prefix" >/dev/null
@@ -53,6 +53,11 @@ g++ Examples/Host/main.cpp -o build/pc-host/example-host \
 LD_LIBRARY_PATH="$prefix/lib" build/pc-host/example-host Examples/Data/MINI_IFC.exp
 env -u LD_LIBRARY_PATH "$prefix/bin/ifcpset" info Examples/Data/MINI_IFC.exp >/dev/null
 "$prefix/bin/ifcpset" --version
+site=$(find "$prefix" -name 'ifcschemapset*.so' -printf '%h\n' | head -n1)
+[ -n "$site" ] || { echo "Python module not installed" >&2; exit 1; }
+python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/test/CMakeCache.txt)
+# Any status but 0 fails the run: 1 failed tests, 5 none collected, 2 to 4 interrupted or misused.
+PYTHONPATH="$site" IFCPSET="$prefix/bin/ifcpset" "$python" -m pytest -q -p no:cacheprovider Python/tests
 
 step "static library: installs and links, through CMake and pkg-config"
 rm -rf build/static build/install-static build/static-host

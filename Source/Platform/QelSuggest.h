@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Platform/IfcSchemaPsetExport.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qel {
+
+/// The edit distance of `a` and `b` ignoring ASCII letter case, a swap of neighbours counting one.
+IFCSCHEMAPSET_EXPORT std::size_t editDistanceIgnoreCase(std::string_view a, std::string_view b);
+
+/// Up to `limit` of `candidates` near enough to `asked` to be what was meant, all at the nearest
+/// distance found, in the candidates' order: within an edit distance of a third of the asked text (at
+/// least 1), else beginning with it. Empty when none is near or `asked` is empty.
+IFCSCHEMAPSET_EXPORT std::vector<std::string>
+nearestNames(std::string_view asked, const std::vector<std::string_view>& candidates, std::size_t limit = 3);
+
+/// " (did you mean A?)", " (did you mean A or B?)": the text to append to a message; empty for none.
+IFCSCHEMAPSET_EXPORT std::string didYouMean(const std::vector<std::string>& names);
+
+} // namespace qel
