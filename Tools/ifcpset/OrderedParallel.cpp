@@ -19,8 +19,11 @@ unsigned processorsUsable() {
 } // namespace
 
 unsigned jobsFor(unsigned requested, std::size_t count) {
-    // Beyond 16 the collecting thread is the bottleneck and more threads only cost their start.
-    const unsigned wanted = requested ? requested : std::min(16u, processorsUsable());
+    // The calling thread loads the schema and collects: it is the critical path and keeps a processor
+    // of its own. Beyond 8 it is the bottleneck anyway, and on a busy machine more threads only take
+    // turns with it (check of IFC4 with 15 threads took half as long again as with 8).
+    const unsigned processors = processorsUsable();
+    const unsigned wanted = requested ? requested : std::clamp(processors - 1, 1u, 8u);
     return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(wanted, count)));
 }
 

@@ -11,7 +11,8 @@
 namespace ifcpset {
 
 /// The number of threads for `count` items when `requested` were asked for: `requested` itself, or with
-/// 0 one per processor this process may run on, at most 16; never more than `count`, never less than 1.
+/// 0 one per processor this process may run on but one, at most 8; never more than `count`, never
+/// less than 1.
 unsigned jobsFor(unsigned requested, std::size_t count);
 
 /// Runs `work(i)` for every i below `count` on `jobs` threads from construction on, and hands each i to
