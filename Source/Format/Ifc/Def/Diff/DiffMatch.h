@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Pairing of old and new items by key for the comparisons; not part of the interface a host uses.
@@ -32,34 +33,32 @@ void vKeyedMatch(const std::map<Key, const T*>& before, const std::map<Key, cons
 
 /// Pairs the members of two lists by `key` (the first member of a key on each side counts; later ones
 /// of the same key are passed over): `removed` in the old order, then `added` and `both` in the new order.
-/// Member lists are short (attributes, rules, items), so keys are searched in place.
 template <typename T, typename KeyOf, typename Removed, typename Added, typename Both>
 void vMembersMatch(const std::vector<T>& before, const std::vector<T>& after, KeyOf keyOf, Removed removed,
                    Added added, Both both) {
     using Key = decltype(keyOf(before.front()));
-    const auto keysOf = [&](const std::vector<T>& members) {
-        std::vector<Key> keys;
+    // Key -> position of its first member. Most lists are short (attributes, rules), but an enumeration
+    // may be long, so the lookup must not grow with the square of the list.
+    const auto firstsOf = [&](const std::vector<T>& members, std::vector<Key>& keys) {
+        std::unordered_map<Key, std::size_t> firsts;
         keys.reserve(members.size());
-        for (const auto& member : members)
-            keys.push_back(keyOf(member));
-        return keys;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            keys.push_back(keyOf(members[i]));
+            firsts.emplace(keys.back(), i);
+        }
+        return firsts;
     };
-    const auto oldKeys = keysOf(before);
-    const auto newKeys = keysOf(after);
-    const auto firstOf = [](const std::vector<Key>& keys, const Key& key) {
-        std::size_t at = 0;
-        while (at < keys.size() && !(keys[at] == key))
-            ++at;
-        return at;
-    };
+    std::vector<Key> oldKeys, newKeys;
+    const auto oldFirsts = firstsOf(before, oldKeys);
+    const auto newFirsts = firstsOf(after, newKeys);
     for (std::size_t i = 0; i < before.size(); ++i)
-        if (firstOf(oldKeys, oldKeys[i]) == i && firstOf(newKeys, oldKeys[i]) == newKeys.size())
+        if (oldFirsts.at(oldKeys[i]) == i && !newFirsts.count(oldKeys[i]))
             removed(before[i]);
     for (std::size_t i = 0; i < after.size(); ++i) {
-        if (firstOf(newKeys, newKeys[i]) != i)
+        if (newFirsts.at(newKeys[i]) != i)
             continue;
-        if (const auto old = firstOf(oldKeys, newKeys[i]); old < before.size())
-            both(before[old], after[i]);
+        if (const auto old = oldFirsts.find(newKeys[i]); old != oldFirsts.end())
+            both(before[old->second], after[i]);
         else
             added(after[i]);
     }
