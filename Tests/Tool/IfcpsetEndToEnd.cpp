@@ -258,8 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return param.param.name; });
 
 TEST(Help, EveryCommandDescribesItsOptions) {
-    for (const std::string command :
-         {"info", "entity", "type", "dump", "check", "sets", "applies", "property", "export", "xmlconfig"}) {
+    for (const std::string command : {"info", "entity", "type", "dump", "check", "sets", "applies",
+                                      "property", "export", "xmlconfig", "diff"}) {
         SCOPED_TRACE(command);
         const auto run = runTool({command, "--help"});
         EXPECT_EQ(run.status, 0);
