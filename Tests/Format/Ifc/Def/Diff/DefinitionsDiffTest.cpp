@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -171,13 +170,13 @@ std::set<std::string> upperSet(const Lines& names) {
 
 // The set names of a folder, taken from the first Name element of each file.
 std::set<std::string> setNamesIn(const std::filesystem::path& folder) {
-    static const std::regex name("<Name>([^<]*)</Name>");
     Lines names;
     for (const auto& file : ifctest::filesUnder(folder, ".xml")) {
         const std::string text = ifctest::readFile(file);
-        std::smatch match;
-        if (std::regex_search(text, match, name))
-            names.push_back(match[1]);
+        const auto begin = text.find("<Name>");
+        const auto end = text.find("</Name>", begin);
+        if (begin != std::string::npos && end != std::string::npos)
+            names.push_back(text.substr(begin + 6, end - begin - 6));
     }
     return upperSet(names);
 }

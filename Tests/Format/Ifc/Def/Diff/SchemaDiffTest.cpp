@@ -10,8 +10,8 @@
 #include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -314,29 +314,53 @@ std::string upper(std::string text) {
     return text;
 }
 
+std::string wordAt(const std::string& line, std::size_t from) {
+    const auto end = line.find_first_of(" ;=", from);
+    return line.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+std::string trimmed(const std::string& text) {
+    const auto begin = text.find_first_not_of(" \t\n");
+    const auto end = text.find_last_not_of(" \t\n");
+    return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
+}
+
+// Heads at the start of a line, and the rules of each entity's WHERE clause up to their first ";".
 Declared declaredIn(const std::string& file, const std::string& schemaName) {
     std::string text = ifctest::readFile(ifctest::dataDir() / "express" / file);
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     Declared declared;
-    static const std::regex typeHead(R"(^TYPE (\w+) =)", std::regex::multiline);
-    for (std::sregex_iterator it(text.begin(), text.end(), typeHead), end; it != end; ++it)
-        declared.types.insert(upper((*it)[1]));
-    static const std::regex entityBlock(R"(^ENTITY (\w+)([^]*?)\nEND_ENTITY;)", std::regex::multiline);
-    static const std::regex rule(R"(\n\s+(\w+)\s*:\s*([^;]*);)");
-    for (std::sregex_iterator it(text.begin(), text.end(), entityBlock), end; it != end; ++it) {
-        const std::string name = upper((*it)[1]);
-        declared.entities.insert(name);
-        const std::string body = (*it)[2];
-        const auto where = body.find("\n WHERE");
-        if (where == std::string::npos)
-            continue;
-        const std::string clause = body.substr(where);
-        for (std::sregex_iterator r(clause.begin(), clause.end(), rule), rend; r != rend; ++r) {
-            std::string ruleText = (*r)[2];
-            for (auto at = ruleText.find("'" + schemaName + "."); at != std::string::npos;
-                 at = ruleText.find("'" + schemaName + ".", at))
-                ruleText.erase(at + 1, schemaName.size());
-            declared.rules.emplace(std::make_pair(name, upper((*r)[1])), ruleText);
+    std::istringstream in(text);
+    std::string line, entity, label, rule;
+    bool inWhere = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("TYPE ", 0) == 0) {
+            declared.types.insert(upper(wordAt(line, 5)));
+        } else if (line.rfind("ENTITY ", 0) == 0) {
+            entity = upper(wordAt(line, 7));
+            declared.entities.insert(entity);
+            inWhere = false;
+        } else if (line.rfind("END_ENTITY", 0) == 0) {
+            entity.clear();
+            inWhere = false;
+        } else if (!entity.empty() && trimmed(line) == "WHERE") {
+            inWhere = true;
+        } else if (inWhere) {
+            if (label.empty()) {
+                const auto colon = line.find(':');
+                label = upper(trimmed(line.substr(0, colon)));
+                rule = line.substr(colon + 1);
+            } else {
+                rule += "\n" + line;
+            }
+            if (const auto end = rule.find(';'); end != std::string::npos) {
+                rule = trimmed(rule.substr(0, end));
+                for (auto at = rule.find("'" + schemaName + "."); at != std::string::npos;
+                     at = rule.find("'" + schemaName + ".", at))
+                    rule.erase(at + 1, schemaName.size());
+                declared.rules.emplace(std::make_pair(entity, label), rule);
+                label.clear();
+            }
         }
     }
     return declared;
