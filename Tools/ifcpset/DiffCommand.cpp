@@ -3,8 +3,6 @@
 #include "DefinitionCommands.h"
 #include "ToolSupport.h"
 
-#include <CLI/CLI.hpp>
-
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -20,17 +18,6 @@ using diff::ChangeKind;
 using diff::DiffSection;
 
 namespace {
-
-struct DiffArguments {
-    std::string oldSchema;
-    std::string newSchema;
-    std::vector<std::string> defs;
-    std::string format = "text";
-    bool json = false;
-    bool texts = false;
-    bool quiet = false;
-    unsigned jobs = 0;
-};
 
 /// One section of the output: its heading words and the comparison.
 struct Section {
@@ -200,6 +187,8 @@ template <typename A, typename B> void vSideBySide(A a, B b) {
         std::rethrow_exception(failure);
 }
 
+} // namespace
+
 int runDiff(const DiffArguments& args) {
     AssertionLog log;
     // Both sides are independent until compared: the definition files are read on other threads from
@@ -256,31 +245,6 @@ int runDiff(const DiffArguments& args) {
             std::cout << "No differences.\n";
     }
     return same ? exitOk : exitFindings;
-}
-
-} // namespace
-
-void vDiffCommandAdd(CLI::App& app, std::function<int()>& action) {
-    auto args = std::make_shared<DiffArguments>();
-    auto* command =
-        app.add_subcommand("diff", "what changed between two schemas (and two definition releases)");
-    command->add_option("OLD", args->oldSchema, "the old EXPRESS schema file (.exp)")->required();
-    command->add_option("NEW", args->newSchema, "the new EXPRESS schema file (.exp)")->required();
-    command
-        ->add_option("-d,--defs", args->defs,
-                     "the old and the new definition files or folders, read against OLD and NEW")
-        ->expected(2);
-    auto* json = command->add_flag("--json", args->json, "write the result as JSON");
-    command->add_option("--format", args->format, "text (a changelog), markdown (tables) or json")
-        ->check(CLI::IsMember({"text", "markdown", "json"}))
-        ->excludes(json);
-    command->add_flag("--text", args->texts, "also compare the definition texts of sets and properties");
-    command->add_flag("-q,--quiet", args->quiet, "do not write soft assertions to standard error");
-    command
-        ->add_option("-j,--jobs", args->jobs,
-                     "threads reading each side's definition files (default: one per core)")
-        ->check(CLI::Range(1u, 1024u));
-    command->callback([args, &action] { action = [args] { return runDiff(*args); }; });
 }
 
 } // namespace ifcpset

@@ -2,7 +2,7 @@
 // against it. Exit status: 0 ok, 1 errors recorded or nothing found, 2 usage or I/O error.
 #include "ApplicabilityCommands.h"
 #include "DefinitionCommands.h"
-#include "DiffCommand.h"
+#include "DiffCommandLine.h"
 #include "IdsCommand.h"
 #include "PsetCommand.h"
 #include "SchemaCommands.h"
