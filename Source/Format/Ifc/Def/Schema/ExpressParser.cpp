@@ -1,12 +1,7 @@
 #include "Format/Ifc/Def/Schema/ExpressParser.h"
 
-#include "Format/Ifc/Def/Schema/IfcSchema.h"
-#include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaExpression.h"
-#include "Format/Ifc/Def/Schema/IfcSchemaType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaWhere.h"
-
-#include <typeinfo>
 
 namespace qel::ifc::def::schema {
 namespace {
@@ -89,8 +84,13 @@ private:
     unsigned saved_;
 };
 
+ExpressParser::ExpressParser(ExpressTokenizer& tokenizer, const ExpressNameKinds& names)
+    : tokenizer_(tokenizer), names_(names) {
+    take();
+}
+
 ExpressParser::ExpressParser(ExpressTokenizer& tokenizer, const Schema& schema)
-    : tokenizer_(tokenizer), schema_(schema) {
+    : tokenizer_(tokenizer), schemaNames_(schema), names_(*schemaNames_) {
     take();
 }
 
@@ -171,7 +171,7 @@ ExpressionPtr ExpressParser::factor() {
     return left;
 }
 
-// The alternatives are told apart by their first token; only an identifier needs the schema.
+// The alternatives are told apart by their first token; only an identifier needs the name kinds.
 ExpressionPtr ExpressParser::simpleFactor() {
     Nesting nesting(*this);
     deeper();
@@ -216,14 +216,14 @@ ExpressionPtr ExpressParser::simpleFactor() {
 
 // ENTITY_NAME '(' arguments | TYPE_NAME '.' IDENTIFIER | primary { qualifier }
 ExpressionPtr ExpressParser::identifierFactor() {
-    const ObjectBase* object = schema_.pObjectFromName(peek().text());
-    if (object && object->objectType == ObjectBase::eEntity && typeid(*object) == typeid(Entity)) {
+    const ExpressNameKind kind = names_.nameKindGet(peek().text());
+    if (kind == ExpressNameKind::eEntity) {
         const std::string_view name = take().text();
         if (accept(K::LEFT_PAREN))
             return std::make_unique<FunctionCallExpression>(std::string(name), arguments());
         // accept leaves previous_ alone when it does not match, so it still holds the name.
         putBack_ = previous_;
-    } else if (object && object->objectType == ObjectBase::eType && typeid(*object) == typeid(Type)) {
+    } else if (kind == ExpressNameKind::eType) {
         std::string typeName(take().text());
         expect(K::DOT);
         std::string item(expect(K::IDENTIFIER));

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Format/Ifc/Def/Schema/ExpressNameKinds.h"
+#include "Format/Ifc/Def/Schema/ExpressSyntaxError.h"
 #include "Format/Ifc/Def/Schema/ExpressTokenizer.h"
 #include "Platform/IfcSchemaPsetExport.h"
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,21 +41,20 @@ struct WhereRule;
 ///   qualifier     := '\' IDENTIFIER [ select ] | select               SELF\IfcRoot.Name
 ///   select        := '.' IDENTIFIER | '[' simple [ ':' simple ] ']'
 ///
-/// ENTITY_NAME and TYPE_NAME are identifiers that the schema resolves to an entity or a defined type.
-/// The parser only reads the schema; it holds references to the tokenizer and the schema, both of
+/// ENTITY_NAME and TYPE_NAME are identifiers that the name kinds (usually a schema's) call an entity or
+/// a defined type. The parser holds references to the tokenizer and the name kinds (or the schema),
 /// which must outlive it.
 class IFCSCHEMAPSET_EXPORT ExpressParser {
 public:
     /// The error of the tokenizer and the parser; parser messages end with " at " line ":" column.
-    class IFCSCHEMAPSET_EXPORT SyntaxError : public std::runtime_error {
-    public:
-        explicit SyntaxError(const std::string& message) : std::runtime_error(message) {}
-    };
+    using SyntaxError = ExpressSyntaxError;
 
     /// Deeper nesting than this is refused with a SyntaxError, so that no text can exhaust the stack.
     static constexpr unsigned kMaxNesting = 256;
 
     /// Takes the first token; throws SyntaxError when the tokenizer refuses it.
+    ExpressParser(ExpressTokenizer& tokenizer, const ExpressNameKinds& names);
+    /// The same with the entities and defined types of `schema`.
     ExpressParser(ExpressTokenizer& tokenizer, const Schema& schema);
     ExpressParser(const ExpressParser&) = delete;
     ExpressParser& operator=(const ExpressParser&) = delete;
@@ -114,7 +114,8 @@ private:
     std::vector<std::unique_ptr<Expression>> arguments();
 
     ExpressTokenizer& tokenizer_;
-    const Schema& schema_;
+    std::optional<SchemaNameKinds> schemaNames_;
+    const ExpressNameKinds& names_;
     ExpressToken lookAhead_;
     std::optional<ExpressToken> putBack_;
     // The token the last take handed out; grammar functions read it instead of keeping copies, which

@@ -1,6 +1,6 @@
 #include "Format/Ifc/Def/Schema/ExpressTokenizer.h"
 
-#include "Format/Ifc/Def/Schema/ExpressParser.h"
+#include "Format/Ifc/Def/Schema/ExpressSyntaxError.h"
 #include "Platform/QelText.h"
 
 #include <array>
@@ -305,8 +305,8 @@ ExpressToken ExpressTokenizer::getToken() {
                 return word();
             if (isDigit(c))
                 return number();
-            throw ExpressParser::SyntaxError(std::string("ExpressTokenizer didn't expect the character ") +
-                                             c + " here...");
+            throw ExpressSyntaxError(std::string("ExpressTokenizer didn't expect the character ") + c +
+                                     " here...");
         }
     }
 }
@@ -373,9 +373,8 @@ ExpressToken ExpressTokenizer::stringLiteral() {
         if (c == '\'')
             return make(K::STRING_LITERAL, text_.substr(start, next_ - 1 - start));
         if (c == '\0')
-            throw ExpressParser::SyntaxError(
-                "ExpressTokenizer found no closing quote for the string literal at " + std::to_string(line) +
-                ":" + std::to_string(column));
+            throw ExpressSyntaxError("ExpressTokenizer found no closing quote for the string literal at " +
+                                     std::to_string(line) + ":" + std::to_string(column));
     }
 }
 

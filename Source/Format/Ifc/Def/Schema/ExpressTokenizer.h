@@ -126,7 +126,7 @@ public:
     ExpressTokenizer& operator=(const ExpressTokenizer&) = delete;
 
     /// The next token; END_OF_FILE at the end of the input and on every call after. Throws
-    /// ExpressParser::SyntaxError for a character that starts no token and for a string literal that
+    /// ExpressSyntaxError for a character that starts no token and for a string literal that
     /// is never closed, std::out_of_range for a number that does not fit (an integer beyond 32 bits).
     ExpressToken getToken();
 

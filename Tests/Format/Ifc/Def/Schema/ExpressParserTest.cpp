@@ -1,5 +1,6 @@
 #include "Format/Ifc/Def/Schema/ExpressParser.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaExpression.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaWhere.h"
 #include "Support/ExpressTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,35 @@ struct ErrorCase {
     const char* text;
     const char* message;
 };
+
+// The parser needs nothing of a schema but what a name stands for.
+class ListedNames : public ExpressNameKinds {
+public:
+    ExpressNameKind nameKindGet(std::string_view name) const override {
+        return name == "Point"    ? ExpressNameKind::eEntity
+               : name == "Colour" ? ExpressNameKind::eType
+                                  : ExpressNameKind::eOther;
+    }
+};
+
+TEST(ExpressParser, NameKindsDecideConstructorsAndEnumerationValues) {
+    const ListedNames names;
+    const std::string text = "A : Point(1) || Other(2); B : Colour.RED; C : Point; D : Colour;";
+    ExpressTokenizer tokenizer(text);
+    ExpressParser parser(tokenizer, names);
+    std::vector<WhereRule> rules;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(parser.parseRule(rules));
+    EXPECT_EQ(qel::ifc::tools::dumpExpression(*rules[0].expression), "(|| (call Point 1) (call Other 2))");
+    EXPECT_EQ(qel::ifc::tools::dumpExpression(*rules[1].expression), "Colour.RED");
+    EXPECT_EQ(qel::ifc::tools::dumpExpression(*rules[2].expression), "Point");
+    try {
+        parser.parseRule(rules);
+        ADD_FAILURE() << "a type name without a dot parsed";
+    } catch (const ExpressSyntaxError& error) {
+        EXPECT_EQ(std::string(error.what()), "Expected token DOT but got SEMICOLON at 1:66");
+    }
+}
 
 TEST(ExpressParser, SyntaxErrorsWithTheirPositions) {
     const ErrorCase cases[] = {
