@@ -41,6 +41,25 @@ Block blockOf(std::string_view line, std::size_t& at) {
     return Block::eNone;
 }
 
+// The reader of the declaration that `block` begins; null for a line that begins none.
+std::unique_ptr<ObjectBase> declarationRead(Schema& schema, Block block, ReadLineHelper& helper,
+                                            std::size_t at, std::istream& stream) {
+    switch (block) {
+    case Block::eType:
+        return std::make_unique<Type>(schema, helper, at, stream);
+    case Block::eEntity:
+        return std::make_unique<Entity>(schema, helper, at, stream);
+    case Block::eFunction:
+        return std::make_unique<Function>(schema, helper, at, stream);
+    case Block::eRule:
+        return std::make_unique<Rule>(schema, helper, at, stream);
+    case Block::eNone:
+    case Block::eEnd:
+        break;
+    }
+    return nullptr;
+}
+
 // Order of `objects`: (hash of the upper-case name, its length, its bytes).
 bool keyLess(const std::pair<std::string, std::unique_ptr<ObjectBase>>& entry, std::uint32_t hash,
              std::string_view text) {
@@ -147,44 +166,34 @@ Schema::Schema(std::istream& stream, const std::string& line, std::uint64_t posi
     const std::size_t semicolon = line.find(';', begin);
     schemaName.assign(line, begin, semicolon == std::string::npos ? std::string::npos : semicolon - begin);
 
+    vDeclarationsRead(stream);
+    vNamesIndex();
+    vResolve();
+}
+
+void Schema::vDeclarationsRead(std::istream& stream) {
     objects.reserve(2048);
     dataTypes.reserve(4096);
     ReadLineHelper helper;
     helper.line.reserve(256);
     for (;;) {
-        if (!readSchemaLine(stream, helper.line) && !stream.eof())
-            throw qel::exception();
+        helper.next(stream);
         if (!helper.line.empty()) {
             std::size_t at = 0;
             const Block block = blockOf(helper.line, at);
             if (block == Block::eEnd)
-                break;
-            std::unique_ptr<ObjectBase> object;
-            switch (block) {
-            case Block::eType:
-                object = std::make_unique<Type>(*this, helper, at, stream);
-                break;
-            case Block::eEntity:
-                object = std::make_unique<Entity>(*this, helper, at, stream);
-                break;
-            case Block::eFunction:
-                object = std::make_unique<Function>(*this, helper, at, stream);
-                break;
-            case Block::eRule:
-                object = std::make_unique<Rule>(*this, helper, at, stream);
-                break;
-            default:
-                break;
-            }
-            if (object) {
+                return;
+            if (std::unique_ptr<ObjectBase> object = declarationRead(*this, block, helper, at, stream)) {
                 std::string key = object->nameUpper;
                 objects.emplace_back(std::move(key), std::move(object));
             }
         }
         if (stream.eof())
-            break;
+            return;
     }
+}
 
+void Schema::vNamesIndex() {
     for (const auto& [key, object] : objects)
         objectsByName.emplace(key, object.get());
     std::sort(objects.begin(), objects.end(),
@@ -205,7 +214,13 @@ Schema::Schema(std::istream& stream, const std::string& line, std::uint64_t posi
             at = (at + 1) & (slotCount - 1);
         nameSlots_[at] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(i + 1)};
     }
+}
 
+// The order matters: data types first (aggregates link their elements, selects their items), then the
+// declarations (entities need their attributes' types), then the walks over the finished subtype
+// graph (rings cut before inverses are marked and trees numbered).
+void Schema::vResolve() {
+    // Resolving may append data types; those resolve as they are made and are not visited again.
     const std::size_t dataTypeCount = dataTypes.size();
     for (std::size_t i = 0; i < dataTypeCount; ++i)
         dataTypes[i]->vUpdate(*this);

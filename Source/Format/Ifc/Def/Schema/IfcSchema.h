@@ -60,6 +60,12 @@ public:
     std::multimap<std::string, const Attribute*> attributesByName;
 
 private:
+    // The phases of construction, in this order: every declaration read, their names indexed, then
+    // every link resolved.
+    void vDeclarationsRead(std::istream& stream);
+    void vNamesIndex();
+    void vResolve();
+
     // The lookup table of pObjectFromName: open addressing over the upper-case names, hashed eight
     // bytes at a time while they are upper-cased, so that a lookup is mostly one probe. `index` is
     // one more than the position in `objects`; 0 marks a free slot.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -39,26 +40,26 @@ std::string_view tail(const std::string& line, std::uint64_t position) {
 // Far beyond any published schema (they nest three deep).
 constexpr std::size_t kMaxNesting = 64;
 
-DataTypeBase* builtin(Schema& schema, std::int32_t kind, std::string_view word) {
-    std::unique_ptr<DataTypeBase>& slot = schema.builtinTypes[kind];
+DataTypeBase* builtin(Schema& schema, DataKind kind, std::string_view word) {
+    std::unique_ptr<DataTypeBase>& slot = schema.builtinTypes[dataKindNumber(kind)];
     if (!slot) {
         switch (kind) {
-        case 0:
+        case DataKind::eReal:
             slot = std::make_unique<DataTypeReal>();
             break;
-        case 1:
+        case DataKind::eBoolean:
             slot = std::make_unique<DataTypeBoolean>();
             break;
-        case 2:
+        case DataKind::eInteger:
             slot = std::make_unique<DataTypeInteger>();
             break;
-        case 3:
+        case DataKind::eNumber:
             slot = std::make_unique<DataTypeNumber>();
             break;
-        case 4:
+        case DataKind::eString:
             slot = std::make_unique<DataTypeString>(word, std::string_view());
             break;
-        case 5:
+        case DataKind::eLogical:
             slot = std::make_unique<DataTypeLogical>();
             break;
         default:
@@ -70,19 +71,31 @@ DataTypeBase* builtin(Schema& schema, std::int32_t kind, std::string_view word) 
     return slot.get();
 }
 
-// The simple words shared per schema, in the order they are tested; -1 for every other word.
-std::int32_t simpleKind(std::string_view word) {
-    if (word == "REAL")
-        return 0;
-    if (word == "BOOLEAN")
-        return 1;
-    if (word == "INTEGER")
-        return 2;
-    if (word == "NUMBER")
-        return 3;
-    if (word == "LOGICAL")
-        return 5;
-    return -1;
+// The kind a type word names, tested in this order: the simple words exactly, STRING and BINARY
+// anywhere in the word (STRING(255)), the others exactly; none for any other word.
+std::optional<DataKind> kindOfWord(std::string_view word) {
+    static constexpr std::pair<std::string_view, DataKind> kExact[] = {
+        {"REAL", DataKind::eReal},     {"BOOLEAN", DataKind::eBoolean}, {"INTEGER", DataKind::eInteger},
+        {"NUMBER", DataKind::eNumber}, {"LOGICAL", DataKind::eLogical},
+    };
+    for (const auto& [text, kind] : kExact)
+        if (word == text)
+            return kind;
+    if (word.find("STRING") != std::string_view::npos)
+        return DataKind::eString;
+    if (word.find("BINARY") != std::string_view::npos)
+        return DataKind::eBinary;
+    static constexpr std::pair<std::string_view, DataKind> kAggregates[] = {
+        {"ENUMERATION", DataKind::eEnumeration},
+        {"SELECT", DataKind::eSelect},
+        {"ARRAY", DataKind::eArray},
+        {"LIST", DataKind::eList},
+        {"SET", DataKind::eSet},
+    };
+    for (const auto& [text, kind] : kAggregates)
+        if (word == text)
+            return kind;
+    return std::nullopt;
 }
 
 DataTypeBase* adopt(Schema& schema, std::unique_ptr<DataTypeBase> created, std::string word,
@@ -93,6 +106,50 @@ DataTypeBase* adopt(Schema& schema, std::unique_ptr<DataTypeBase> created, std::
     if (resolveNow)
         raw->vUpdate(schema);
     return raw;
+}
+
+// The one keyword dispatch of both readers: `source` is what the readers of lists and bounds take,
+// either the rest of a type text or (the line holder, a position, the stream).
+template <typename... Source>
+DataTypeBase* typeCreate(Schema& schema, std::string word, bool resolveNow, Source&&... source) {
+    const std::optional<DataKind> kind = word.empty() ? std::nullopt : kindOfWord(word);
+    if (!kind)
+        return nullptr;
+    std::unique_ptr<DataTypeBase> created;
+    switch (*kind) {
+    case DataKind::eString:
+        if (word == "STRING")
+            return builtin(schema, *kind, word);
+        created = std::make_unique<DataTypeString>(word, source...);
+        break;
+    case DataKind::eBinary:
+        if (word == "BINARY")
+            return builtin(schema, *kind, word);
+        created = std::make_unique<DataTypeBinary>(word);
+        break;
+    case DataKind::eEnumeration:
+        created = std::make_unique<DataTypeEnum>(source...);
+        break;
+    case DataKind::eSelect:
+        created = std::make_unique<DataTypeSelect>(source...);
+        break;
+    case DataKind::eArray:
+        created = std::make_unique<DataTypeArray>(source...);
+        break;
+    case DataKind::eList:
+        created = std::make_unique<DataTypeList>(source...);
+        break;
+    case DataKind::eSet:
+        created = std::make_unique<DataTypeSet>(source...);
+        break;
+    case DataKind::eReal:
+    case DataKind::eBoolean:
+    case DataKind::eInteger:
+    case DataKind::eNumber:
+    case DataKind::eLogical:
+        return builtin(schema, *kind, word);
+    }
+    return adopt(schema, std::move(created), std::move(word), resolveNow);
 }
 
 } // namespace
@@ -112,65 +169,13 @@ DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, const std::strin
 
 DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, std::string word, std::string rest,
                                                 bool resolveNow) {
-    if (word.empty())
-        return nullptr;
-    if (const std::int32_t kind = simpleKind(word); kind >= 0)
-        return builtin(schema, kind, word);
-    std::unique_ptr<DataTypeBase> created;
-    if (word.find("STRING") != std::string::npos) {
-        if (word == "STRING")
-            return builtin(schema, 4, word);
-        created = std::make_unique<DataTypeString>(word, rest);
-    } else if (word.find("BINARY") != std::string::npos) {
-        if (word == "BINARY")
-            return builtin(schema, 6, word);
-        created = std::make_unique<DataTypeBinary>(word);
-    } else if (word == "ENUMERATION") {
-        created = std::make_unique<DataTypeEnum>(rest);
-    } else if (word == "SELECT") {
-        created = std::make_unique<DataTypeSelect>(rest);
-    } else if (word == "ARRAY") {
-        created = std::make_unique<DataTypeArray>(rest);
-    } else if (word == "LIST") {
-        created = std::make_unique<DataTypeList>(rest);
-    } else if (word == "SET") {
-        created = std::make_unique<DataTypeSet>(rest);
-    } else {
-        return nullptr;
-    }
-    return adopt(schema, std::move(created), std::move(word), resolveNow);
+    return typeCreate(schema, std::move(word), resolveNow, std::string_view(rest));
 }
 
 DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, const std::string& word,
                                                 ReadLineHelper& helper, std::uint64_t position,
                                                 std::istream& stream) {
-    if (word.empty())
-        return nullptr;
-    if (const std::int32_t kind = simpleKind(word); kind >= 0)
-        return builtin(schema, kind, word);
-    std::unique_ptr<DataTypeBase> created;
-    if (word.find("STRING") != std::string::npos) {
-        if (word == "STRING")
-            return builtin(schema, 4, word);
-        created = std::make_unique<DataTypeString>(word, helper, position, stream);
-    } else if (word.find("BINARY") != std::string::npos) {
-        if (word == "BINARY")
-            return builtin(schema, 6, word);
-        created = std::make_unique<DataTypeBinary>(word);
-    } else if (word == "ENUMERATION") {
-        created = std::make_unique<DataTypeEnum>(helper, position, stream);
-    } else if (word == "SELECT") {
-        created = std::make_unique<DataTypeSelect>(helper, position, stream);
-    } else if (word == "ARRAY") {
-        created = std::make_unique<DataTypeArray>(helper, position, stream);
-    } else if (word == "LIST") {
-        created = std::make_unique<DataTypeList>(helper, position, stream);
-    } else if (word == "SET") {
-        created = std::make_unique<DataTypeSet>(helper, position, stream);
-    } else {
-        return nullptr;
-    }
-    return adopt(schema, std::move(created), word, false);
+    return typeCreate(schema, word, false, helper, position, stream);
 }
 
 const ObjectBase* DataTypeBase::pInnermostGet() const {
@@ -186,21 +191,21 @@ template <std::int32_t N> DataTypeWithSize<N>::DataTypeWithSize(std::string_view
         width = numberFrom<std::uint64_t>(word.substr(7));
 }
 
-template class DataTypeWithSize<4>;
-template class DataTypeWithSize<6>;
+template class DataTypeWithSize<dataKindNumber(DataKind::eString)>;
+template class DataTypeWithSize<dataKindNumber(DataKind::eBinary)>;
 
 DataTypeString::DataTypeString(std::string_view word, std::string_view rest)
-    : DataTypeWithSize<4>(word), fixed(rest.find("FIXED") != std::string_view::npos) {}
+    : DataTypeWithSize(word), fixed(rest.find("FIXED") != std::string_view::npos) {}
 
 DataTypeString::DataTypeString(std::string_view word, const ReadLineHelper& helper, std::uint64_t position,
                                std::istream&)
-    : DataTypeWithSize<4>(word) {
+    : DataTypeWithSize(word) {
     const std::string& line = helper.line;
     fixed = line.size() >= 5 && position <= line.size() - 5 &&
             line.find("FIXED", static_cast<std::size_t>(position)) != std::string::npos;
 }
 
-DataTypeBinary::DataTypeBinary(std::string_view word) : DataTypeWithSize<6>(word) {}
+DataTypeBinary::DataTypeBinary(std::string_view word) : DataTypeWithSize(word) {}
 
 DataTypeEnum::DataTypeEnum(std::string_view) {}
 
@@ -322,12 +327,12 @@ template <std::int32_t N> void DataTypeListBase<N>::vUpdate(Schema& schema) {
              at = elementText.find("OF ", at + 3))
             ++levels;
         if (levels > kMaxNesting) {
-            QEL_SOFT_FAIL("Aggregates nested too deeply", functions[N - 9]);
+            QEL_SOFT_FAIL("Aggregates nested too deeply", functions[N - dataKindNumber(DataKind::eArray)]);
             return;
         }
         pElement = DataTypeBase::pTypeCreateOnSchema(schema, elementText, true);
     }
-    QEL_SOFT_ASSERT(pElement, "Type not found", functions[N - 9]);
+    QEL_SOFT_ASSERT(pElement, "Type not found", functions[N - dataKindNumber(DataKind::eArray)]);
 }
 
 template <std::int32_t N> const ObjectBase* DataTypeListBase<N>::pInnermostGet() const {
@@ -389,20 +394,20 @@ template <std::int32_t N> void DataTypeListBase<N>::vInit(std::string_view text,
         text.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start));
 }
 
-template class DataTypeListBase<9>;
-template class DataTypeListBase<10>;
-template class DataTypeListBase<11>;
+template class DataTypeListBase<dataKindNumber(DataKind::eArray)>;
+template class DataTypeListBase<dataKindNumber(DataKind::eList)>;
+template class DataTypeListBase<dataKindNumber(DataKind::eSet)>;
 
-DataTypeArray::DataTypeArray(std::string_view text) : DataTypeListBase<9>(text, nullptr) {}
+DataTypeArray::DataTypeArray(std::string_view text) : DataTypeListBase(text, nullptr) {}
 DataTypeArray::DataTypeArray(ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
-    : DataTypeListBase<9>(helper, position, stream, nullptr) {}
+    : DataTypeListBase(helper, position, stream, nullptr) {}
 
-DataTypeList::DataTypeList(std::string_view text) : DataTypeListBase<10>(text, &unique) {}
+DataTypeList::DataTypeList(std::string_view text) : DataTypeListBase(text, &unique) {}
 DataTypeList::DataTypeList(ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
-    : DataTypeListBase<10>(helper, position, stream, &unique) {}
+    : DataTypeListBase(helper, position, stream, &unique) {}
 
-DataTypeSet::DataTypeSet(std::string_view text) : DataTypeListBase<11>(text, nullptr) {}
+DataTypeSet::DataTypeSet(std::string_view text) : DataTypeListBase(text, nullptr) {}
 DataTypeSet::DataTypeSet(ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
-    : DataTypeListBase<11>(helper, position, stream, nullptr) {}
+    : DataTypeListBase(helper, position, stream, nullptr) {}
 
 } // namespace qel::ifc::def::schema

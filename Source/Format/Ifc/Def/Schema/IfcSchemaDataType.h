@@ -15,6 +15,28 @@ namespace qel::ifc::def::schema {
 class Schema;
 class ReadLineHelper;
 
+/// The kinds of data type, by name; each value is the `dataKind` of the data types of that kind, and a
+/// switch over them warns when one is left out.
+enum class DataKind : std::int32_t {
+    eReal,
+    eBoolean,
+    eInteger,
+    eNumber,
+    eString,
+    eLogical,
+    eBinary,
+    eEnumeration,
+    eSelect,
+    eArray,
+    eList,
+    eSet,
+};
+
+/// The `dataKind` number of `kind`.
+constexpr std::int32_t dataKindNumber(DataKind kind) noexcept {
+    return static_cast<std::int32_t>(kind);
+}
+
 /// Every type expression of a schema: builtin types, enumerations, selects and aggregates. Data types
 /// are owned by the schema and are never found by Schema::pObjectFromName.
 class IFCSCHEMAPSET_EXPORT DataTypeBase : public ObjectBase {
@@ -39,22 +61,24 @@ public:
     /// leaving `names` untouched.
     virtual bool boNamesGet(std::vector<std::string>& names) const;
 
+    /// `dataKind` by name.
+    DataKind kindGet() const noexcept { return static_cast<DataKind>(dataKind); }
+
     std::int32_t dataKind;
 };
 
-/// A data type of kind N (0 REAL, 1 BOOLEAN, 2 INTEGER, 3 NUMBER, 4 STRING, 5 LOGICAL, 6 BINARY,
-/// 7 ENUMERATION, 8 SELECT, 9 ARRAY, 10 LIST, 11 SET).
+/// A data type of kind N, the number of a DataKind.
 template <std::int32_t N> class IFCSCHEMAPSET_EXPORT DataType : public DataTypeBase {
 public:
     static constexpr std::int32_t kind = N;
     DataType() : DataTypeBase(N) {}
 };
 
-using DataTypeReal = DataType<0>;
-using DataTypeBoolean = DataType<1>;
-using DataTypeInteger = DataType<2>;
-using DataTypeNumber = DataType<3>;
-using DataTypeLogical = DataType<5>;
+using DataTypeReal = DataType<dataKindNumber(DataKind::eReal)>;
+using DataTypeBoolean = DataType<dataKindNumber(DataKind::eBoolean)>;
+using DataTypeInteger = DataType<dataKindNumber(DataKind::eInteger)>;
+using DataTypeNumber = DataType<dataKindNumber(DataKind::eNumber)>;
+using DataTypeLogical = DataType<dataKindNumber(DataKind::eLogical)>;
 
 /// STRING and BINARY with their optional width in parentheses.
 template <std::int32_t N> class IFCSCHEMAPSET_EXPORT DataTypeWithSize : public DataType<N> {
@@ -65,10 +89,10 @@ public:
     std::uint64_t width = 0;
 };
 
-extern template class DataTypeWithSize<4>;
-extern template class DataTypeWithSize<6>;
+extern template class DataTypeWithSize<dataKindNumber(DataKind::eString)>;
+extern template class DataTypeWithSize<dataKindNumber(DataKind::eBinary)>;
 
-class IFCSCHEMAPSET_EXPORT DataTypeString : public DataTypeWithSize<4> {
+class IFCSCHEMAPSET_EXPORT DataTypeString : public DataTypeWithSize<dataKindNumber(DataKind::eString)> {
 public:
     /// Width from `word`; fixed when "FIXED" occurs in `rest`.
     DataTypeString(std::string_view word, std::string_view rest);
@@ -79,7 +103,7 @@ public:
     bool fixed = false;
 };
 
-class IFCSCHEMAPSET_EXPORT DataTypeBinary : public DataTypeWithSize<6> {
+class IFCSCHEMAPSET_EXPORT DataTypeBinary : public DataTypeWithSize<dataKindNumber(DataKind::eBinary)> {
 public:
     explicit DataTypeBinary(std::string_view word);
 };
@@ -89,7 +113,7 @@ struct IFCSCHEMAPSET_EXPORT TextPointerLess {
     bool operator()(const std::string* a, const std::string* b) const noexcept { return *a < *b; }
 };
 
-class IFCSCHEMAPSET_EXPORT DataTypeEnum : public DataType<7> {
+class IFCSCHEMAPSET_EXPORT DataTypeEnum : public DataType<dataKindNumber(DataKind::eEnumeration)> {
 public:
     /// An enumeration without items; the text is not read.
     explicit DataTypeEnum(std::string_view text);
@@ -105,7 +129,7 @@ public:
     std::set<const std::string*, TextPointerLess> itemIndex;
 };
 
-class IFCSCHEMAPSET_EXPORT DataTypeSelect : public DataType<8> {
+class IFCSCHEMAPSET_EXPORT DataTypeSelect : public DataType<dataKindNumber(DataKind::eSelect)> {
 public:
     /// A select without items; the text is not read.
     explicit DataTypeSelect(std::string_view text);
@@ -170,17 +194,17 @@ private:
     void vInit(std::string_view text, bool* unique);
 };
 
-extern template class DataTypeListBase<9>;
-extern template class DataTypeListBase<10>;
-extern template class DataTypeListBase<11>;
+extern template class DataTypeListBase<dataKindNumber(DataKind::eArray)>;
+extern template class DataTypeListBase<dataKindNumber(DataKind::eList)>;
+extern template class DataTypeListBase<dataKindNumber(DataKind::eSet)>;
 
-class IFCSCHEMAPSET_EXPORT DataTypeArray : public DataTypeListBase<9> {
+class IFCSCHEMAPSET_EXPORT DataTypeArray : public DataTypeListBase<dataKindNumber(DataKind::eArray)> {
 public:
     explicit DataTypeArray(std::string_view text);
     DataTypeArray(ReadLineHelper& helper, std::uint64_t position, std::istream& stream);
 };
 
-class IFCSCHEMAPSET_EXPORT DataTypeList : public DataTypeListBase<10> {
+class IFCSCHEMAPSET_EXPORT DataTypeList : public DataTypeListBase<dataKindNumber(DataKind::eList)> {
 public:
     explicit DataTypeList(std::string_view text);
     DataTypeList(ReadLineHelper& helper, std::uint64_t position, std::istream& stream);
@@ -189,7 +213,7 @@ public:
     bool unique;
 };
 
-class IFCSCHEMAPSET_EXPORT DataTypeSet : public DataTypeListBase<11> {
+class IFCSCHEMAPSET_EXPORT DataTypeSet : public DataTypeListBase<dataKindNumber(DataKind::eSet)> {
 public:
     explicit DataTypeSet(std::string_view text);
     DataTypeSet(ReadLineHelper& helper, std::uint64_t position, std::istream& stream);

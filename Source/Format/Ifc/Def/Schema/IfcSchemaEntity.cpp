@@ -62,7 +62,226 @@ void appendJoined(std::string& joined, std::string_view next) {
 }
 
 // Clause states: not begun, inside the clause, ended.
-enum Section : int { eBefore = 0, eInside = 1, eAfter = 2 };
+enum class Section { eBefore, eInside, eAfter };
+
+// Reads one ENTITY block line by line. Each clause has a reader of its own, and every line passes the
+// clause readers in the order of the block's grammar:
+//
+//   head        := [ ABSTRACT ] [ SUPERTYPE OF (ONEOF (names)) ] [ SUBTYPE OF (name); ]
+//   explicit    := { name : [ OPTIONAL ] type; }
+//   clauses     := [ INVERSE { name : type FOR name; } ] [ UNIQUE { label : names; } ]
+//                  [ DERIVE { name : type := expression; } ] [ WHERE rules ]
+//   end         := END_ENTITY;
+//
+// Clauses are found by their keywords anywhere in a line, and a clause ends at the first line without
+// " : ", which the later readers still see.
+class EntityReader {
+public:
+    EntityReader(Entity& entity, Schema& schema, ReadLineHelper& helper, std::istream& stream)
+        : entity_(entity), schema_(schema), helper_(helper), stream_(stream) {}
+
+    void read() {
+        for (;;) {
+            helper_.next(stream_);
+            if (!helper_.line.empty() && lineRead())
+                return;
+            if (stream_.eof())
+                return;
+        }
+    }
+
+private:
+    // True at the END_ENTITY line.
+    bool lineRead() {
+        std::size_t at = head();
+        if (!supertypeOf(at) || !subtypeOf(at) || explicitAttribute(at))
+            return false;
+        inverseClause(at);
+        uniqueClause();
+        deriveClause();
+        whereClause();
+        return helper_.line.find("END_ENTITY") != std::string::npos;
+    }
+
+    // ABSTRACT, looked for on the first line after the head line only.
+    std::size_t head() {
+        if (!firstLine_)
+            return 0;
+        firstLine_ = false;
+        const std::size_t abstractAt = helper_.line.find("ABSTRACT");
+        if (abstractAt == std::string::npos)
+            return 0;
+        entity_.abstract = true;
+        return abstractAt + 9;
+    }
+
+    // SUPERTYPE OF (ONEOF (names)), whose list may run over several lines; false while the line is
+    // still inside it.
+    bool supertypeOf(std::size_t& at) {
+        if (supertype_ == Section::eBefore) {
+            constexpr std::string_view keyword = "SUPERTYPE OF (ONEOF";
+            const std::size_t found = helper_.line.find(keyword);
+            if (found == std::string::npos)
+                return true;
+            at = found + keyword.size();
+            supertype_ = Section::eInside;
+        }
+        if (supertype_ != Section::eInside)
+            return true;
+        std::uint64_t listAt = at;
+        if (entity_.subtypeNames.empty())
+            entity_.subtypeNames = helper_.getNamesInList(listAt, stream_);
+        const std::string& line = helper_.line;
+        at = listAt < line.size() ? static_cast<std::size_t>(listAt) : line.size();
+        const std::size_t close = line.find(')', at);
+        if (close == std::string::npos)
+            return false;
+        supertype_ = Section::eAfter;
+        at = close + 1;
+        return true;
+    }
+
+    // SUBTYPE OF (name); false while its "(" has not come.
+    bool subtypeOf(std::size_t& at) {
+        const std::string& line = helper_.line;
+        if (subtype_ == Section::eBefore) {
+            constexpr std::string_view keyword = "SUBTYPE OF ";
+            const std::size_t found = line.find(keyword);
+            if (found == std::string::npos)
+                return true;
+            at = found + keyword.size();
+            subtype_ = Section::eInside;
+        }
+        if (subtype_ != Section::eInside)
+            return true;
+        const std::size_t open = line.find('(', std::min(at, line.size()));
+        if (open == std::string::npos)
+            return false;
+        const std::size_t close = line.find(");", open + 1);
+        entity_.supertypeName.assign(line, open + 1,
+                                     close == std::string::npos ? std::string::npos : close - open - 1);
+        subtype_ = Section::eAfter;
+        at = close == std::string::npos ? line.size() : close + 2;
+        return true;
+    }
+
+    // name : [ OPTIONAL ] type; until a clause keyword closes the explicit attributes. True when the
+    // line was one.
+    bool explicitAttribute(std::size_t at) {
+        if (attributesClosed_)
+            return false;
+        const std::string& line = helper_.line;
+        const std::size_t colon = line.find(kColon);
+        if (colon == std::string::npos)
+            return false;
+        entity_.attributes.emplace_back(entity_, nameBefore(line, at, colon), line, colon + kColon.size());
+        return true;
+    }
+
+    // INVERSE, then name : type FOR name; per line.
+    void inverseClause(std::size_t at) {
+        const std::string& line = helper_.line;
+        if (inverse_ == Section::eBefore) {
+            if (line.find("INVERSE") != std::string::npos) {
+                attributesClosed_ = true;
+                inverse_ = Section::eInside;
+            }
+            return;
+        }
+        if (inverse_ != Section::eInside)
+            return;
+        const std::size_t colon = line.find(kColon);
+        if (colon == std::string::npos) {
+            inverse_ = Section::eAfter;
+            return;
+        }
+        const std::size_t forAt = line.find(" FOR ", colon);
+        if (forAt == std::string::npos)
+            return;
+        const std::size_t typeAt = colon + kColon.size();
+        const std::size_t nameAt = forAt + 5;
+        const std::size_t semicolon = line.find(';', nameAt);
+        entity_.inverseAttributes.emplace_back(
+            entity_, nameBefore(line, at, colon), line.substr(typeAt, forAt > typeAt ? forAt - typeAt : 0),
+            line.substr(nameAt, semicolon == std::string::npos ? std::string::npos : semicolon - nameAt));
+    }
+
+    // UNIQUE, then label : names; per line.
+    void uniqueClause() {
+        const std::string& line = helper_.line;
+        if (unique_ == Section::eBefore) {
+            if (line.find("UNIQUE") != std::string::npos) {
+                attributesClosed_ = true;
+                entity_.pUnique = std::make_unique<Unique>();
+                unique_ = Section::eInside;
+            }
+            return;
+        }
+        if (unique_ != Section::eInside)
+            return;
+        const std::size_t colon = line.find(kColon);
+        if (colon == std::string::npos) {
+            unique_ = Section::eAfter;
+            return;
+        }
+        const std::size_t begin = std::min(firstNonBlank(line, 0), colon);
+        entity_.pUnique->vUniqueAdd(entity_, line.substr(begin, colon - begin), helper_,
+                                    colon + kColon.size());
+    }
+
+    // DERIVE, then name : type := expression; each entry joined over its lines.
+    void deriveClause() {
+        std::string& line = helper_.line;
+        if (derive_ == Section::eBefore) {
+            if (line.find("DERIVE") != std::string::npos) {
+                attributesClosed_ = true;
+                entity_.pDerive = std::make_unique<Derive>();
+                derive_ = Section::eInside;
+            }
+            return;
+        }
+        if (derive_ != Section::eInside)
+            return;
+        if (line.find(kColon) == std::string::npos) {
+            derive_ = Section::eAfter;
+            return;
+        }
+        // Only the appended part is searched, so an entry that never ends stays linear.
+        dropTailRemark(line);
+        bool complete = line.find(';') != std::string::npos;
+        while (!complete && nextSchemaLine(stream_, next_)) {
+            dropTailRemark(next_);
+            complete = next_.find(';') != std::string::npos;
+            appendJoined(line, next_);
+        }
+        const std::size_t colon = line.find(kColon);
+        const std::size_t begin = std::min(firstNonBlank(line, 0), colon);
+        const std::string_view text = line;
+        entity_.pDerive->vDeriveAdd(text.substr(begin, colon - begin), text.substr(colon + kColon.size()));
+    }
+
+    // WHERE: the rule lines go to the Where reader, which leaves the line that ended them.
+    void whereClause() {
+        const std::size_t where = helper_.line.find("WHERE");
+        if (where == std::string::npos)
+            return;
+        attributesClosed_ = true;
+        entity_.pWhere = std::make_unique<Where>(schema_, helper_, where + 5, stream_);
+    }
+
+    Entity& entity_;
+    Schema& schema_;
+    ReadLineHelper& helper_;
+    std::istream& stream_;
+    std::string next_;
+    bool firstLine_ = true;
+    bool attributesClosed_ = false;
+    Section supertype_ = Section::eBefore;
+    Section subtype_ = Section::eBefore;
+    Section inverse_ = Section::eBefore;
+    Section unique_ = Section::eBefore;
+    Section derive_ = Section::eBefore;
+};
 
 } // namespace
 
@@ -70,161 +289,7 @@ Entity::Entity() : ObjectBase(eEntity) {}
 
 Entity::Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
     : ObjectBase(eEntity, helper, position + 6) {
-    bool firstLine = true;
-    bool attributesClosed = false;
-    Section supertypeState = eBefore;
-    Section subtypeState = eBefore;
-    Section inverseState = eBefore;
-    Section uniqueState = eBefore;
-    Section deriveState = eBefore;
-    std::string& line = helper.line;
-
-    for (;;) {
-        const bool read = readSchemaLine(stream, line);
-        if (!read && !stream.eof())
-            throw qel::exception();
-        if (line.empty()) {
-            if (stream.eof())
-                return;
-            continue;
-        }
-        std::size_t at = 0;
-
-        if (firstLine) {
-            if (const std::size_t abstractAt = line.find("ABSTRACT"); abstractAt != std::string::npos) {
-                abstract = true;
-                at = abstractAt + 9;
-            }
-            firstLine = false;
-        }
-
-        bool lineDone = false;
-        if (supertypeState == eBefore) {
-            constexpr std::string_view keyword = "SUPERTYPE OF (ONEOF";
-            if (const std::size_t found = line.find(keyword); found != std::string::npos) {
-                at = found + keyword.size();
-                supertypeState = eInside;
-            }
-        }
-        if (supertypeState == eInside) {
-            std::uint64_t listAt = at;
-            if (subtypeNames.empty())
-                subtypeNames = helper.getNamesInList(listAt, stream);
-            at = listAt < line.size() ? static_cast<std::size_t>(listAt) : line.size();
-            if (const std::size_t close = line.find(')', at); close == std::string::npos) {
-                lineDone = true;
-            } else {
-                supertypeState = eAfter;
-                at = close + 1;
-            }
-        }
-
-        if (!lineDone && subtypeState == eBefore) {
-            constexpr std::string_view keyword = "SUBTYPE OF ";
-            if (const std::size_t found = line.find(keyword); found != std::string::npos) {
-                at = found + keyword.size();
-                subtypeState = eInside;
-            }
-        }
-        if (!lineDone && subtypeState == eInside) {
-            if (const std::size_t open = line.find('(', std::min(at, line.size()));
-                open == std::string::npos) {
-                lineDone = true;
-            } else {
-                const std::size_t close = line.find(");", open + 1);
-                supertypeName.assign(line, open + 1,
-                                     close == std::string::npos ? std::string::npos : close - open - 1);
-                subtypeState = eAfter;
-                at = close == std::string::npos ? line.size() : close + 2;
-            }
-        }
-
-        if (!lineDone && !attributesClosed) {
-            if (const std::size_t colon = line.find(kColon); colon != std::string::npos) {
-                attributes.emplace_back(*this, nameBefore(line, at, colon), line, colon + kColon.size());
-                lineDone = true;
-            }
-        }
-
-        if (!lineDone) {
-            if (inverseState == eInside) {
-                const std::size_t colon = line.find(kColon);
-                if (colon == std::string::npos) {
-                    inverseState = eAfter;
-                } else if (const std::size_t forAt = line.find(" FOR ", colon); forAt != std::string::npos) {
-                    const std::size_t typeAt = colon + kColon.size();
-                    const std::size_t nameAt = forAt + 5;
-                    const std::size_t semicolon = line.find(';', nameAt);
-                    inverseAttributes.emplace_back(*this, nameBefore(line, at, colon),
-                                                   line.substr(typeAt, forAt > typeAt ? forAt - typeAt : 0),
-                                                   line.substr(nameAt, semicolon == std::string::npos
-                                                                           ? std::string::npos
-                                                                           : semicolon - nameAt));
-                }
-            } else if (inverseState == eBefore && line.find("INVERSE") != std::string::npos) {
-                attributesClosed = true;
-                inverseState = eInside;
-            }
-
-            if (uniqueState == eBefore) {
-                if (line.find("UNIQUE") != std::string::npos) {
-                    attributesClosed = true;
-                    pUnique = std::make_unique<Unique>();
-                    uniqueState = eInside;
-                }
-            } else if (uniqueState == eInside) {
-                if (const std::size_t colon = line.find(kColon); colon == std::string::npos) {
-                    uniqueState = eAfter;
-                } else {
-                    const std::size_t begin = std::min(firstNonBlank(line, 0), colon);
-                    pUnique->vUniqueAdd(*this, line.substr(begin, colon - begin), helper,
-                                        colon + kColon.size());
-                }
-            }
-
-            if (deriveState == eBefore) {
-                if (line.find("DERIVE") != std::string::npos) {
-                    attributesClosed = true;
-                    pDerive = std::make_unique<Derive>();
-                    deriveState = eInside;
-                }
-            } else if (deriveState == eInside) {
-                if (line.find(kColon) == std::string::npos) {
-                    deriveState = eAfter;
-                } else {
-                    // Only the appended part is searched, so an entry that never ends stays linear.
-                    dropTailRemark(line);
-                    std::string next;
-                    bool complete = line.find(';') != std::string::npos;
-                    while (!complete) {
-                        if (!readSchemaLine(stream, next)) {
-                            if (!stream.eof())
-                                throw qel::exception();
-                            break;
-                        }
-                        dropTailRemark(next);
-                        complete = next.find(';') != std::string::npos;
-                        appendJoined(line, next);
-                    }
-                    const std::size_t colon = line.find(kColon);
-                    const std::size_t begin = std::min(firstNonBlank(line, 0), colon);
-                    const std::string_view text = line;
-                    pDerive->vDeriveAdd(text.substr(begin, colon - begin),
-                                        text.substr(colon + kColon.size()));
-                }
-            }
-
-            if (const std::size_t where = line.find("WHERE"); where != std::string::npos) {
-                attributesClosed = true;
-                pWhere = std::make_unique<Where>(schema, helper, where + 5, stream);
-            }
-
-            if (line.find("END_ENTITY") != std::string::npos)
-                return;
-        }
-        if (stream.eof())
-            return;
-    }
+    EntityReader(*this, schema, helper, stream).read();
 }
 
 Entity::~Entity() = default;

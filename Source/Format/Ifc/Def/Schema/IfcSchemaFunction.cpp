@@ -1,7 +1,6 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaFunction.h"
 
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
-#include "Platform/QelException.h"
 
 #include <istream>
 
@@ -10,8 +9,7 @@ namespace qel::ifc::def::schema {
 Function::Function(const Schema&, ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
     : ObjectBase(eFunction, helper, position + 8) {
     for (;;) {
-        if (!readSchemaLine(stream, helper.line) && !stream.eof())
-            throw qel::exception();
+        helper.next(stream);
         const std::string& line = helper.line;
         if (!line.empty()) {
             if (line.size() >= 12 && line.find("END_FUNCTION") != std::string::npos)

@@ -99,11 +99,19 @@ bool readSchemaLine(std::istream& stream, std::string& line) {
     return true;
 }
 
+bool nextSchemaLine(std::istream& stream, std::string& line) {
+    if (readSchemaLine(stream, line))
+        return true;
+    if (!stream.eof())
+        throw qel::exception();
+    return false;
+}
+
 std::vector<std::string> ReadLineHelper::getNamesInList(std::uint64_t& position, std::istream& stream) {
     // A list that never closes ends in an exception, not in an empty result: the caller would
     // otherwise go on reading the next declaration as part of this one.
     auto nextLine = [&] {
-        if (!readSchemaLine(stream, line))
+        if (!next(stream))
             throw qel::exception();
         position = 0;
     };

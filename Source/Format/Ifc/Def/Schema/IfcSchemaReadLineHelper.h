@@ -15,10 +15,17 @@ namespace qel::ifc::def::schema {
 /// (in its pword storage) for the next calls: a stream read this way is read only this way.
 IFCSCHEMAPSET_EXPORT bool readSchemaLine(std::istream& stream, std::string& line);
 
+/// Reads the next line as readSchemaLine does: true when one was read, false at the end of the stream
+/// (`line` then empty). Throws qel::exception (empty message) when the read fails other than at the end.
+IFCSCHEMAPSET_EXPORT bool nextSchemaLine(std::istream& stream, std::string& line);
+
 /// The current line of the schema stream, shared by every construct reader; readers leave in it the
 /// line at which they stopped.
 class IFCSCHEMAPSET_EXPORT ReadLineHelper {
 public:
+    /// Reads the next line into `line`, as nextSchemaLine does.
+    bool next(std::istream& stream) { return nextSchemaLine(stream, line); }
+
     /// Names of the parenthesised list found in `line` from `position`, which may spread over further
     /// lines of `stream`; `position` is left at the closing ")". Throws qel::exception (empty message)
     /// when a read fails or the stream ends before the list is closed.

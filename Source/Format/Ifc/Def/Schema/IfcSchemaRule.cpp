@@ -1,7 +1,6 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaRule.h"
 
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
-#include "Platform/QelException.h"
 
 #include <istream>
 
@@ -10,8 +9,7 @@ namespace qel::ifc::def::schema {
 Rule::Rule(const Schema&, ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
     : ObjectBase(eRule, helper, position + 4) {
     for (;;) {
-        if (!readSchemaLine(stream, helper.line) && !stream.eof())
-            throw qel::exception();
+        helper.next(stream);
         const std::string& line = helper.line;
         if (!line.empty()) {
             if (line.size() >= 8 && line.find("END_RULE") != std::string::npos)

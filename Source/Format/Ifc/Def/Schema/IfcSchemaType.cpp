@@ -4,7 +4,6 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 #include "Platform/QelAssert.h"
-#include "Platform/QelException.h"
 
 #include <istream>
 #include <unordered_set>
@@ -37,8 +36,7 @@ Type::Type(Schema& schema, ReadLineHelper& helper, std::uint64_t position, std::
     }
 
     for (;;) {
-        if (!readSchemaLine(stream, helper.line) && !stream.eof())
-            throw qel::exception();
+        helper.next(stream);
         if (!helper.line.empty()) {
             if (const std::size_t where = helper.line.find("WHERE"); where != std::string::npos)
                 pWhere = std::make_unique<Where>(schema, helper, where + 5, stream);

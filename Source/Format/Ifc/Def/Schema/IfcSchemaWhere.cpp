@@ -4,7 +4,6 @@
 #include "Format/Ifc/Def/Schema/ExpressTokenizer.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 #include "Platform/QelAssert.h"
-#include "Platform/QelException.h"
 
 #include <istream>
 
@@ -19,8 +18,7 @@ WhereRule::~WhereRule() = default;
 Where::Where(const Schema&, ReadLineHelper& helper, std::uint64_t, std::istream& stream) {
     bool inRule = false;
     for (;;) {
-        if (!readSchemaLine(stream, helper.line) && !stream.eof())
-            throw qel::exception();
+        helper.next(stream);
         const std::string& line = helper.line;
         const bool starts = !inRule && !line.empty() && line.find(':') != std::string::npos;
         if (starts || inRule) {

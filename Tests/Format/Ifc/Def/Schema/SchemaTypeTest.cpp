@@ -37,23 +37,24 @@ TEST(SchemaDataType, BuiltinWordsAreSharedOthersCreatedAnew) {
     struct Case {
         const char* text;
         std::int32_t kind;
+        DataKind named;
         bool shared;
     };
     const Case cases[] = {
-        {"REAL", 0, true},
-        {"BOOLEAN", 1, true},
-        {"INTEGER", 2, true},
-        {"NUMBER", 3, true},
-        {"STRING", 4, true},
-        {"LOGICAL", 5, true},
-        {"BINARY", 6, true},
-        {"STRING(255)", 4, false},
-        {"BINARY(32)", 6, false},
-        {"ENUMERATION", 7, false},
-        {"SELECT", 8, false},
-        {"ARRAY [1:2] OF REAL", 9, false},
-        {"LIST [1:?] OF REAL", 10, false},
-        {"SET [0:?] OF REAL", 11, false},
+        {"REAL", 0, DataKind::eReal, true},
+        {"BOOLEAN", 1, DataKind::eBoolean, true},
+        {"INTEGER", 2, DataKind::eInteger, true},
+        {"NUMBER", 3, DataKind::eNumber, true},
+        {"STRING", 4, DataKind::eString, true},
+        {"LOGICAL", 5, DataKind::eLogical, true},
+        {"BINARY", 6, DataKind::eBinary, true},
+        {"STRING(255)", 4, DataKind::eString, false},
+        {"BINARY(32)", 6, DataKind::eBinary, false},
+        {"ENUMERATION", 7, DataKind::eEnumeration, false},
+        {"SELECT", 8, DataKind::eSelect, false},
+        {"ARRAY [1:2] OF REAL", 9, DataKind::eArray, false},
+        {"LIST [1:?] OF REAL", 10, DataKind::eList, false},
+        {"SET [0:?] OF REAL", 11, DataKind::eSet, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -62,6 +63,7 @@ TEST(SchemaDataType, BuiltinWordsAreSharedOthersCreatedAnew) {
         DataTypeBase* second = DataTypeBase::pTypeCreateOnSchema(*schema, std::string(c.text), false);
         ASSERT_TRUE(first && second);
         EXPECT_EQ(first->dataKind, c.kind);
+        EXPECT_EQ(first->kindGet(), c.named);
         EXPECT_EQ(first->objectType, ObjectBase::eDataType);
         EXPECT_EQ(first == second, c.shared);
         EXPECT_EQ(schema->dataTypes.size(), before + (c.shared ? 0 : 2));
