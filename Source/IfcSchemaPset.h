@@ -42,6 +42,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaExpression.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaFunction.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaObjectBase.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaObjectVisitor.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaRule.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaType.h"

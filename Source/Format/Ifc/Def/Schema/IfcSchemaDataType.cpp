@@ -2,6 +2,7 @@
 
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaObjectVisitor.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaType.h"
 #include "Platform/QelAssert.h"
@@ -157,6 +158,31 @@ DataTypeBase* typeCreate(Schema& schema, std::string word, bool resolveNow, Sour
 DataTypeBase::DataTypeBase(std::int32_t kind) : ObjectBase(eDataType), dataKind(kind) {}
 
 DataTypeBase::~DataTypeBase() = default;
+
+void DataTypeBase::accept(ObjectVisitor& visitor) const {
+    visitor.visitDataType(*this);
+}
+void DataTypeString::accept(ObjectVisitor& visitor) const {
+    visitor.visitString(*this);
+}
+void DataTypeBinary::accept(ObjectVisitor& visitor) const {
+    visitor.visitBinary(*this);
+}
+void DataTypeEnum::accept(ObjectVisitor& visitor) const {
+    visitor.visitEnumeration(*this);
+}
+void DataTypeSelect::accept(ObjectVisitor& visitor) const {
+    visitor.visitSelect(*this);
+}
+void DataTypeArray::accept(ObjectVisitor& visitor) const {
+    visitor.visitArray(*this);
+}
+void DataTypeList::accept(ObjectVisitor& visitor) const {
+    visitor.visitList(*this);
+}
+void DataTypeSet::accept(ObjectVisitor& visitor) const {
+    visitor.visitSet(*this);
+}
 
 DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, const std::string& text, bool resolveNow) {
     std::size_t cut = text.find(' ');

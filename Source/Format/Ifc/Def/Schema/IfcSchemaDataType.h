@@ -43,6 +43,7 @@ class IFCSCHEMAPSET_EXPORT DataTypeBase : public ObjectBase {
 public:
     explicit DataTypeBase(std::int32_t kind);
     ~DataTypeBase() override;
+    void accept(ObjectVisitor& visitor) const override;
 
     /// Data type for a type text such as "LIST [1:?] OF IfcX" or "STRING(255)"; null when its first
     /// word is no type word (a defined type or entity name). `resolveNow` resolves a created type at once.
@@ -94,6 +95,7 @@ extern template class DataTypeWithSize<dataKindNumber(DataKind::eBinary)>;
 
 class IFCSCHEMAPSET_EXPORT DataTypeString : public DataTypeWithSize<dataKindNumber(DataKind::eString)> {
 public:
+    void accept(ObjectVisitor& visitor) const override;
     /// Width from `word`; fixed when "FIXED" occurs in `rest`.
     DataTypeString(std::string_view word, std::string_view rest);
     /// Width from `word`; fixed when "FIXED" occurs in `helper.line` at or after `position`.
@@ -105,6 +107,7 @@ public:
 
 class IFCSCHEMAPSET_EXPORT DataTypeBinary : public DataTypeWithSize<dataKindNumber(DataKind::eBinary)> {
 public:
+    void accept(ObjectVisitor& visitor) const override;
     explicit DataTypeBinary(std::string_view word);
 };
 
@@ -115,6 +118,7 @@ struct IFCSCHEMAPSET_EXPORT TextPointerLess {
 
 class IFCSCHEMAPSET_EXPORT DataTypeEnum : public DataType<dataKindNumber(DataKind::eEnumeration)> {
 public:
+    void accept(ObjectVisitor& visitor) const override;
     /// An enumeration without items; the text is not read.
     explicit DataTypeEnum(std::string_view text);
     explicit DataTypeEnum(const std::vector<std::string>& names);
@@ -131,6 +135,7 @@ public:
 
 class IFCSCHEMAPSET_EXPORT DataTypeSelect : public DataType<dataKindNumber(DataKind::eSelect)> {
 public:
+    void accept(ObjectVisitor& visitor) const override;
     /// A select without items; the text is not read.
     explicit DataTypeSelect(std::string_view text);
     /// Item names read from the parenthesised list at `position`, across lines. Throws qel::exception
@@ -200,12 +205,14 @@ extern template class DataTypeListBase<dataKindNumber(DataKind::eSet)>;
 
 class IFCSCHEMAPSET_EXPORT DataTypeArray : public DataTypeListBase<dataKindNumber(DataKind::eArray)> {
 public:
+    void accept(ObjectVisitor& visitor) const override;
     explicit DataTypeArray(std::string_view text);
     DataTypeArray(ReadLineHelper& helper, std::uint64_t position, std::istream& stream);
 };
 
 class IFCSCHEMAPSET_EXPORT DataTypeList : public DataTypeListBase<dataKindNumber(DataKind::eList)> {
 public:
+    void accept(ObjectVisitor& visitor) const override;
     explicit DataTypeList(std::string_view text);
     DataTypeList(ReadLineHelper& helper, std::uint64_t position, std::istream& stream);
 
@@ -215,6 +222,7 @@ public:
 
 class IFCSCHEMAPSET_EXPORT DataTypeSet : public DataTypeListBase<dataKindNumber(DataKind::eSet)> {
 public:
+    void accept(ObjectVisitor& visitor) const override;
     explicit DataTypeSet(std::string_view text);
     DataTypeSet(ReadLineHelper& helper, std::uint64_t position, std::istream& stream);
 };

@@ -1,5 +1,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
 
+#include "Format/Ifc/Def/Schema/IfcSchemaObjectVisitor.h"
+
 #include "Format/Ifc/Def/Schema/EntityMarks.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
@@ -293,6 +295,10 @@ Entity::Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, s
 }
 
 Entity::~Entity() = default;
+
+void Entity::accept(ObjectVisitor& visitor) const {
+    visitor.visitEntity(*this);
+}
 
 const Entity* Entity::pChainTopGet() const {
     // Union-find over the supertype links: the hints only ever point further up the chain, and are

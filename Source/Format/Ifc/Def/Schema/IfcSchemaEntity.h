@@ -30,6 +30,7 @@ public:
     /// including its END_ENTITY line, or to the end of the stream. Throws qel::exception on a failed stream.
     Entity(Schema& schema, ReadLineHelper& helper, std::uint64_t position, std::istream& stream);
     ~Entity() override;
+    void accept(ObjectVisitor& visitor) const override;
 
     /// Links supertype, subtypes and attribute types, resolves derived attributes and parses the domain
     /// rules. Names that do not resolve report "Entity not found"; a supertype link that would close a

@@ -1,5 +1,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaFunction.h"
 
+#include "Format/Ifc/Def/Schema/IfcSchemaObjectVisitor.h"
+
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 
 #include <istream>
@@ -22,5 +24,9 @@ Function::Function(const Schema&, ReadLineHelper& helper, std::uint64_t position
 }
 
 Function::~Function() = default;
+
+void Function::accept(ObjectVisitor& visitor) const {
+    visitor.visitFunction(*this);
+}
 
 } // namespace qel::ifc::def::schema

@@ -1,6 +1,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaObjectBase.h"
 
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaObjectVisitor.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 #include "Format/Ifc/Def/Schema/SchemaArena.h"
 #include "Platform/QelText.h"
@@ -20,6 +21,8 @@ ObjectBase::ObjectBase(Type type, const ReadLineHelper& helper, std::uint64_t st
     std::uint64_t end = 0;
     vNameRead(helper, start, end);
 }
+
+void ObjectBase::accept(ObjectVisitor&) const {}
 
 void ObjectBase::vNameRead(const ReadLineHelper& helper, std::uint64_t start, std::uint64_t& end) {
     const std::string& line = helper.line;

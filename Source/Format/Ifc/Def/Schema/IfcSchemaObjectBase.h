@@ -11,6 +11,7 @@ namespace qel::ifc::def::schema {
 
 class Schema;
 class Entity;
+class ObjectVisitor;
 class ReadLineHelper;
 
 /// Base of every named object of a schema: defined types, entities, functions, rules and data types.
@@ -37,6 +38,8 @@ public:
 
     /// Resolution hook called by the schema once reading is complete; does nothing here.
     virtual void vUpdate(Schema& schema);
+    /// Calls the operation of `visitor` for this object's own class; does nothing for a bare ObjectBase.
+    virtual void accept(ObjectVisitor& visitor) const;
 
     /// Replaces the name and recomputes the upper-case name and both hashes.
     void vNameSet(std::string newName);

@@ -1,5 +1,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaRule.h"
 
+#include "Format/Ifc/Def/Schema/IfcSchemaObjectVisitor.h"
+
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 
 #include <istream>
@@ -22,5 +24,9 @@ Rule::Rule(const Schema&, ReadLineHelper& helper, std::uint64_t position, std::i
 }
 
 Rule::~Rule() = default;
+
+void Rule::accept(ObjectVisitor& visitor) const {
+    visitor.visitRule(*this);
+}
 
 } // namespace qel::ifc::def::schema

@@ -20,6 +20,7 @@ public:
     /// which stays in `helper.line`, or to the end of the stream. Throws qel::exception on a failed stream.
     Rule(const Schema& schema, ReadLineHelper& helper, std::uint64_t position, std::istream& stream);
     ~Rule() override;
+    void accept(ObjectVisitor& visitor) const override;
 
     /// Every non-empty body line, unchanged.
     std::vector<std::string> lines;

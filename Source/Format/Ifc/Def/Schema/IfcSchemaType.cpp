@@ -1,5 +1,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaType.h"
 
+#include "Format/Ifc/Def/Schema/IfcSchemaObjectVisitor.h"
+
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
@@ -49,6 +51,10 @@ Type::Type(Schema& schema, ReadLineHelper& helper, std::uint64_t position, std::
 }
 
 Type::~Type() = default;
+
+void Type::accept(ObjectVisitor& visitor) const {
+    visitor.visitType(*this);
+}
 
 void Type::vUpdate(Schema& schema) {
     // A chain of defined types can be as long as the schema, so it is linked in a loop, from this type

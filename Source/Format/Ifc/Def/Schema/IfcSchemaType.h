@@ -23,6 +23,7 @@ public:
     /// including its END_TYPE line, or to the end of the stream. Throws qel::exception on a failed stream.
     Type(Schema& schema, ReadLineHelper& helper, std::uint64_t position, std::istream& stream);
     ~Type() override;
+    void accept(ObjectVisitor& visitor) const override;
 
     /// Links a named right-hand side to its defined type (resolving that first), then parses the
     /// domain rules. Reports "Not type found" when the right-hand side names nothing, and

@@ -1,7 +1,10 @@
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaFunction.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaObjectVisitor.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
+#include "Format/Ifc/Def/Schema/IfcSchemaRule.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaType.h"
 #include "Platform/QelAssertCapture.h"
 #include "Platform/QelException.h"
@@ -425,5 +428,101 @@ TEST(SchemaDataType, DeepAggregateNestingIsRefused) {
         for (const std::string& report : reports)
             EXPECT_EQ(report,
                       "Aggregates nested too deeply @ qel::ifc::def::schema::DataTypeListBase<10>::vUpdate");
+    }
+}
+
+namespace {
+
+// Names each object by the operation that received it.
+class RecordingVisitor : public ObjectVisitor {
+public:
+    std::string seen;
+
+    void visitType(const Type& o) override { seen = "type " + o.name; }
+    void visitEntity(const Entity& o) override { seen = "entity " + o.name; }
+    void visitFunction(const Function& o) override { seen = "function " + o.name; }
+    void visitRule(const Rule& o) override { seen = "rule " + o.name; }
+    void visitDataType(const DataTypeBase& o) override { seen = "data " + o.name; }
+    void visitString(const DataTypeString& o) override { seen = "string " + std::to_string(o.width); }
+    void visitBinary(const DataTypeBinary& o) override { seen = "binary " + std::to_string(o.width); }
+    void visitEnumeration(const DataTypeEnum& o) override { seen = "enumeration " + o.items.at(0); }
+    void visitSelect(const DataTypeSelect& o) override { seen = "select " + o.itemNames.at(0); }
+    void visitArray(const DataTypeArray& o) override { seen = "array " + o.elementText; }
+    void visitList(const DataTypeList& o) override { seen = "list " + o.elementText; }
+    void visitSet(const DataTypeSet& o) override { seen = "set " + o.elementText; }
+};
+
+// Only the catch-all of the data types.
+class DataTypeVisitor : public ObjectVisitor {
+public:
+    std::string seen;
+
+    void visitDataType(const DataTypeBase& o) override { seen = o.name; }
+};
+
+} // namespace
+
+TEST(SchemaObjectVisitor, EachObjectReachesTheOperationOfItsClass) {
+    const auto schema = ifctest::loadSchema(R"(SCHEMA V;
+TYPE TReal = REAL;
+END_TYPE;
+TYPE TString = STRING(5);
+END_TYPE;
+TYPE TBinary = BINARY(8);
+END_TYPE;
+TYPE TEnum = ENUMERATION OF (X);
+END_TYPE;
+TYPE TSelect = SELECT (TReal);
+END_TYPE;
+TYPE TArray = ARRAY [1:2] OF REAL;
+END_TYPE;
+TYPE TList = LIST [1:?] OF INTEGER;
+END_TYPE;
+TYPE TSet = SET [0:?] OF TReal;
+END_TYPE;
+ENTITY E;
+END_ENTITY;
+FUNCTION F : REAL;
+END_FUNCTION;
+RULE R FOR (E);
+END_RULE;
+END_SCHEMA;
+)");
+    ASSERT_TRUE(schema);
+    struct Case {
+        const char* name;
+        const char* declared;
+        const char* dataType;
+        const char* catchAll;
+    };
+    const Case cases[] = {
+        {"TReal", "type TReal", "data REAL", "REAL"},
+        {"TString", "type TString", "string 5", "STRING(5)"},
+        {"TBinary", "type TBinary", "binary 8", "BINARY(8)"},
+        {"TEnum", "type TEnum", "enumeration X", "ENUMERATION"},
+        {"TSelect", "type TSelect", "select TReal", "SELECT"},
+        {"TArray", "type TArray", "array REAL", "ARRAY"},
+        {"TList", "type TList", "list INTEGER", "LIST"},
+        {"TSet", "type TSet", "set TReal", "SET"},
+        {"E", "entity E", nullptr, nullptr},
+        {"F", "function F", nullptr, nullptr},
+        {"R", "rule R", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ObjectBase* object = schema->pObjectFromName(c.name);
+        ASSERT_TRUE(object);
+        RecordingVisitor visitor;
+        object->accept(visitor);
+        EXPECT_EQ(visitor.seen, c.declared);
+        if (!c.dataType)
+            continue;
+        const auto* type = dynamic_cast<const Type*>(object);
+        ASSERT_TRUE(type && type->pDataType);
+        type->pDataType->accept(visitor);
+        EXPECT_EQ(visitor.seen, c.dataType);
+        DataTypeVisitor catchAll;
+        type->pDataType->accept(catchAll);
+        EXPECT_EQ(catchAll.seen, c.catchAll);
     }
 }
