@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <type_traits>
 
 namespace ifcpset {
 
@@ -35,16 +36,61 @@ std::string boundText(const AggregateBound& bound) {
     return "";
 }
 
-// The element text as written; only the three aggregates have one.
-const std::string* elementTextGet(const DataTypeBase& dataType) {
-    if (const auto* array = dynamic_cast<const DataTypeListBase<9>*>(&dataType))
-        return &array->elementText;
-    if (const auto* list = dynamic_cast<const DataTypeListBase<10>*>(&dataType))
-        return &list->elementText;
-    if (const auto* set = dynamic_cast<const DataTypeListBase<11>*>(&dataType))
-        return &set->elementText;
-    return nullptr;
+// The object as a data type, by the kind it says it is.
+const DataTypeBase* asDataType(const ObjectBase* object) {
+    return object && object->objectType == ObjectBase::eDataType ? static_cast<const DataTypeBase*>(object)
+                                                                 : nullptr;
 }
+
+// Catches the declaration the visitor is given when it is a T (Type, Entity, Function or Rule).
+template <typename T> class DeclarationCatcher : public ObjectVisitor {
+public:
+    const T* found = nullptr;
+
+    void visitType(const Type& o) override { vTake(o); }
+    void visitEntity(const Entity& o) override { vTake(o); }
+    void visitFunction(const Function& o) override { vTake(o); }
+    void visitRule(const Rule& o) override { vTake(o); }
+
+private:
+    template <typename U> void vTake(const U& o) {
+        if constexpr (std::is_same_v<T, U>)
+            found = &o;
+    }
+};
+
+// The declaration as a T when it is one, else null.
+template <typename T> const T* declarationAs(const ObjectBase& object) {
+    DeclarationCatcher<T> catcher;
+    object.accept(catcher);
+    return catcher.found;
+}
+
+// A data type by its own class: the one member for that class is set, or none for the simple types.
+struct DataTypeParts : ObjectVisitor {
+    const DataTypeString* string = nullptr;
+    const DataTypeBinary* binary = nullptr;
+    const DataTypeEnum* enumeration = nullptr;
+    const DataTypeSelect* select = nullptr;
+    // The three aggregates, with what they have beyond DataTypeListInterface.
+    const DataTypeListInterface* aggregate = nullptr;
+    const std::string* elementText = nullptr;
+    bool unique = false;
+
+    explicit DataTypeParts(const DataTypeBase& dataType) { dataType.accept(*this); }
+    void visitString(const DataTypeString& t) override { string = &t; }
+    void visitBinary(const DataTypeBinary& t) override { binary = &t; }
+    void visitEnumeration(const DataTypeEnum& t) override { enumeration = &t; }
+    void visitSelect(const DataTypeSelect& t) override { select = &t; }
+    void visitArray(const DataTypeArray& t) override { vAggregateSet(t, t.elementText, false); }
+    void visitList(const DataTypeList& t) override { vAggregateSet(t, t.elementText, t.unique); }
+    void visitSet(const DataTypeSet& t) override { vAggregateSet(t, t.elementText, false); }
+    void vAggregateSet(const DataTypeListInterface& t, const std::string& text, bool isUnique) {
+        aggregate = &t;
+        elementText = &text;
+        unique = isUnique;
+    }
+};
 
 class JsonBuilder : public ExpressionVisitor {
 public:
@@ -152,35 +198,35 @@ std::string objectKind(const ObjectBase& object) {
     case ObjectBase::eDataType:
         break;
     }
-    const auto* dataType = dynamic_cast<const DataTypeBase*>(&object);
+    const auto* dataType = asDataType(&object);
     return dataType ? dataKindName(dataType->dataKind) : "?";
 }
 
 Json dataTypeJson(const DataTypeBase& dataType, bool deep) {
     Json out = {{"kind", dataKindName(dataType.dataKind)}};
-    if (const auto* string = dynamic_cast<const DataTypeString*>(&dataType)) {
+    const DataTypeParts parts(dataType);
+    if (const auto* string = parts.string) {
         out["width"] = string->width;
         out["fixed"] = string->fixed;
-    } else if (const auto* binary = dynamic_cast<const DataTypeBinary*>(&dataType)) {
+    } else if (const auto* binary = parts.binary) {
         out["width"] = binary->width;
-    } else if (const auto* enumeration = dynamic_cast<const DataTypeEnum*>(&dataType)) {
+    } else if (const auto* enumeration = parts.enumeration) {
         out["items"] = namesJson(enumeration->items);
-    } else if (const auto* select = dynamic_cast<const DataTypeSelect*>(&dataType)) {
+    } else if (const auto* select = parts.select) {
         out["items"] = namesJson(select->itemNames);
         Json resolved = Json::array();
         for (const auto* item : select->items)
             resolved.push_back(objectRefJson(item));
         out["resolved"] = std::move(resolved);
         out["entitiesOnly"] = select->entitiesOnly;
-    } else if (const auto* aggregate = dynamic_cast<const DataTypeListInterface*>(&dataType)) {
+    } else if (const auto* aggregate = parts.aggregate) {
         out["lower"] = boundJson(aggregate->lowerBoundGet());
         out["upper"] = boundJson(aggregate->upperBoundGet());
-        if (const auto* list = dynamic_cast<const DataTypeList*>(&dataType))
-            out["unique"] = list->unique;
-        if (const auto* text = elementTextGet(dataType))
-            out["elementText"] = *text;
+        if (dataType.kindGet() == DataKind::eList)
+            out["unique"] = parts.unique;
+        out["elementText"] = *parts.elementText;
         const auto* element = aggregate->pElementGet();
-        const auto* elementType = dynamic_cast<const DataTypeBase*>(element);
+        const auto* elementType = asDataType(element);
         if (elementType && !deep)
             out["element"] = {{"kind", dataKindName(elementType->dataKind)}};
         else
@@ -192,7 +238,7 @@ Json dataTypeJson(const DataTypeBase& dataType, bool deep) {
 Json objectRefJson(const ObjectBase* object) {
     if (!object)
         return nullptr;
-    if (const auto* dataType = dynamic_cast<const DataTypeBase*>(object))
+    if (const auto* dataType = asDataType(object))
         return dataTypeJson(*dataType, true);
     return {{"name", object->name}, {"kind", objectKind(*object)}};
 }
@@ -200,7 +246,7 @@ Json objectRefJson(const ObjectBase* object) {
 Json typeChainJson(const std::vector<const ObjectBase*>& chain) {
     Json array = Json::array();
     for (const auto* object : chain) {
-        const auto* dataType = dynamic_cast<const DataTypeBase*>(object);
+        const auto* dataType = asDataType(object);
         array.push_back(dataType ? dataTypeJson(*dataType, false) : objectRefJson(object));
     }
     return array;
@@ -305,13 +351,13 @@ Json schemaJson(const Schema& schema) {
     Json functions = Json::array();
     Json rules = Json::array();
     for (const auto& [upperName, object] : schema.objectsByName) {
-        if (const auto* type = dynamic_cast<const Type*>(object))
+        if (const auto* type = declarationAs<Type>(*object))
             types.push_back(typeJson(*type));
-        else if (const auto* entity = dynamic_cast<const Entity*>(object))
+        else if (const auto* entity = declarationAs<Entity>(*object))
             entities.push_back(entityJson(*entity));
-        else if (const auto* function = dynamic_cast<const Function*>(object))
+        else if (const auto* function = declarationAs<Function>(*object))
             functions.push_back({{"name", function->name}, {"lines", function->lines.size()}});
-        else if (const auto* rule = dynamic_cast<const Rule*>(object))
+        else if (const auto* rule = declarationAs<Rule>(*object))
             rules.push_back({{"name", rule->name}, {"lines", rule->lines.size()}});
     }
     return {{"schema", schema.schemaName},
@@ -363,22 +409,22 @@ void vSchemaJsonWrite(std::ostream& out, const Schema& schema, const Json& extra
     // One pass per member keeps the members in the order schemaJson gives them.
     ArrayWriter types(out, "types");
     for (const auto& [upperName, object] : schema.objectsByName)
-        if (const auto* type = dynamic_cast<const Type*>(object))
+        if (const auto* type = declarationAs<Type>(*object))
             types.vItem(typeJson(*type));
     types.vClose();
     ArrayWriter entities(out, "entities");
     for (const auto& [upperName, object] : schema.objectsByName)
-        if (const auto* entity = dynamic_cast<const Entity*>(object))
+        if (const auto* entity = declarationAs<Entity>(*object))
             entities.vItem(entityJson(*entity));
     entities.vClose();
     ArrayWriter functions(out, "functions");
     for (const auto& [upperName, object] : schema.objectsByName)
-        if (const auto* function = dynamic_cast<const Function*>(object))
+        if (const auto* function = declarationAs<Function>(*object))
             functions.vItem({{"name", function->name}, {"lines", function->lines.size()}});
     functions.vClose();
     ArrayWriter rules(out, "rules");
     for (const auto& [upperName, object] : schema.objectsByName)
-        if (const auto* rule = dynamic_cast<const Rule*>(object))
+        if (const auto* rule = declarationAs<Rule>(*object))
             rules.vItem({{"name", rule->name}, {"lines", rule->lines.size()}});
     rules.vClose();
     for (const auto& [key, value] : extra.items()) {
@@ -398,30 +444,30 @@ std::vector<const Entity*> supertypeChain(const Entity& entity) {
 
 std::string dataTypeText(const DataTypeBase& dataType) {
     std::string text = dataKindName(dataType.dataKind);
-    if (const auto* string = dynamic_cast<const DataTypeString*>(&dataType)) {
+    const DataTypeParts parts(dataType);
+    if (const auto* string = parts.string) {
         if (string->width)
             text += "(" + std::to_string(string->width) + ")";
         if (string->fixed)
             text += " FIXED";
-    } else if (const auto* binary = dynamic_cast<const DataTypeBinary*>(&dataType)) {
+    } else if (const auto* binary = parts.binary) {
         if (binary->width)
             text += "(" + std::to_string(binary->width) + ")";
-    } else if (const auto* aggregate = dynamic_cast<const DataTypeListInterface*>(&dataType)) {
+    } else if (const auto* aggregate = parts.aggregate) {
         const auto lower = aggregate->lowerBoundGet();
         const auto upper = aggregate->upperBoundGet();
         if (lower.state != AggregateBound::eNone || upper.state != AggregateBound::eNone)
             text += " [" + boundText(lower) + ":" + boundText(upper) + "]";
         text += " OF ";
-        const auto* list = dynamic_cast<const DataTypeList*>(&dataType);
-        if (list && list->unique)
+        if (parts.unique)
             text += "UNIQUE ";
         const auto* element = aggregate->pElementGet();
-        if (const auto* elementType = dynamic_cast<const DataTypeBase*>(element))
+        if (const auto* elementType = asDataType(element))
             text += dataTypeText(*elementType);
         else if (element)
             text += element->name;
-        else if (const auto* written = elementTextGet(dataType))
-            text += *written + " (unresolved)";
+        else
+            text += *parts.elementText + " (unresolved)";
     }
     return text;
 }

@@ -37,21 +37,27 @@ std::string typeKind(const Type& type) {
         return "unresolved";
     if (type.pUnderlying->objectType == ObjectBase::eType)
         return "defined";
-    const auto* dataType = dynamic_cast<const DataTypeBase*>(type.pUnderlying);
-    if (!dataType)
+    if (type.pUnderlying->objectType != ObjectBase::eDataType)
         return "unresolved";
-    switch (dataType->dataKind) {
-    case 7:
+    switch (static_cast<const DataTypeBase*>(type.pUnderlying)->kindGet()) {
+    case DataKind::eEnumeration:
         return "enumeration";
-    case 8:
+    case DataKind::eSelect:
         return "select";
-    case 9:
-    case 10:
-    case 11:
+    case DataKind::eArray:
+    case DataKind::eList:
+    case DataKind::eSet:
         return "aggregate";
-    default:
-        return "simple";
+    case DataKind::eReal:
+    case DataKind::eBoolean:
+    case DataKind::eInteger:
+    case DataKind::eNumber:
+    case DataKind::eString:
+    case DataKind::eLogical:
+    case DataKind::eBinary:
+        break;
     }
+    return "simple";
 }
 
 void vCountWhere(const Where* where, SchemaCounts& counts) {
