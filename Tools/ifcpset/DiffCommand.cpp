@@ -3,6 +3,7 @@
 #include "DefinitionCommands.h"
 #include "ToolSupport.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -165,6 +166,14 @@ DiffSide& sideKeptToExit(std::size_t index) {
     return sides[index];
 }
 
+// Two releases are read at once, each by its own threads, beside the two schema loads: on a busy
+// machine more than two readers a side took longer (IFC4 against IFC4X3: 96 ms with two, 186 ms with
+// the default of a single reading), and on an idle one two are as fast as four.
+unsigned readersPerSide() {
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp((processors > 1 ? processors - 1 : 1) / 2, 1u, 2u);
+}
+
 // Runs `a` here and `b` on a thread of its own at the same time; an exception of either is thrown
 // here once both have ended.
 template <typename A, typename B> void vSideBySide(A a, B b) {
@@ -196,8 +205,9 @@ int runDiff(const DiffArguments& args) {
     // order, so that each soft assertion is still tagged with what raised it.
     std::unique_ptr<DefinitionsPrefetch> oldDefs, newDefs;
     if (!args.defs.empty()) {
-        oldDefs = std::make_unique<DefinitionsPrefetch>(std::vector<std::string>{args.defs[0]}, args.jobs);
-        newDefs = std::make_unique<DefinitionsPrefetch>(std::vector<std::string>{args.defs[1]}, args.jobs);
+        const unsigned jobs = args.jobs ? args.jobs : readersPerSide();
+        oldDefs = std::make_unique<DefinitionsPrefetch>(std::vector<std::string>{args.defs[0]}, jobs);
+        newDefs = std::make_unique<DefinitionsPrefetch>(std::vector<std::string>{args.defs[1]}, jobs);
     }
     auto& before = sideKeptToExit(0);
     auto& after = sideKeptToExit(1);

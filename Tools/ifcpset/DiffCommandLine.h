@@ -28,8 +28,9 @@ inline void vDiffCommandAdd(CLI::App& app, std::function<int()>& action) {
     command->add_flag("--text", args->texts, "also compare the definition texts of sets and properties");
     command->add_flag("-q,--quiet", args->quiet, "do not write soft assertions to standard error");
     command
-        ->add_option("-j,--jobs", args->jobs,
-                     "threads reading each side's definition files (default: one per core)")
+        ->add_option(
+            "-j,--jobs", args->jobs,
+            "threads reading each side's definition files (default: 2, 1 on fewer than 5 processors)")
         ->check(CLI::Range(1u, 1024u));
     command->callback([args, &action] { action = [args] { return runDiff(*args); }; });
 }
