@@ -38,10 +38,34 @@ std::string attributeText(const Attribute& attribute) {
     return (attribute.optional ? "OPTIONAL " : "") + collapsedText(attribute.typeText);
 }
 
-const char* dataKindWord(std::int32_t kind) {
-    static constexpr const char* words[] = {"REAL",   "BOOLEAN",     "INTEGER", "NUMBER", "STRING", "LOGICAL",
-                                            "BINARY", "ENUMERATION", "SELECT",  "ARRAY",  "LIST",   "SET"};
-    return kind >= 0 && kind < 12 ? words[kind] : "?";
+const char* dataKindWord(DataKind kind) {
+    switch (kind) {
+    case DataKind::eReal:
+        return "REAL";
+    case DataKind::eBoolean:
+        return "BOOLEAN";
+    case DataKind::eInteger:
+        return "INTEGER";
+    case DataKind::eNumber:
+        return "NUMBER";
+    case DataKind::eString:
+        return "STRING";
+    case DataKind::eLogical:
+        return "LOGICAL";
+    case DataKind::eBinary:
+        return "BINARY";
+    case DataKind::eEnumeration:
+        return "ENUMERATION";
+    case DataKind::eSelect:
+        return "SELECT";
+    case DataKind::eArray:
+        return "ARRAY";
+    case DataKind::eList:
+        return "LIST";
+    case DataKind::eSet:
+        return "SET";
+    }
+    return "?";
 }
 
 // What the type text resolved to, outermost first: "LIST > IfcCartesianPoint (entity)".
@@ -53,7 +77,7 @@ std::string targetText(const AttributeBase& attribute) {
         if (!text.empty())
             text += " > ";
         if (object->objectType == ObjectBase::eDataType)
-            text += dataKindWord(static_cast<const DataTypeBase*>(object)->dataKind);
+            text += dataKindWord(static_cast<const DataTypeBase*>(object)->kindGet());
         else
             text += object->name + (object->objectType == ObjectBase::eEntity ? " (entity)" : " (type)");
     }
