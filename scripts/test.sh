@@ -53,6 +53,11 @@ g++ Examples/Host/main.cpp -o build/pc-host/example-host \
 LD_LIBRARY_PATH="$prefix/lib" build/pc-host/example-host Examples/Data/MINI_IFC.exp
 env -u LD_LIBRARY_PATH "$prefix/bin/ifcpset" info Examples/Data/MINI_IFC.exp >/dev/null
 "$prefix/bin/ifcpset" --version
+[ -s "$prefix/share/man/man1/ifcpset.1" ] || { echo "man page not installed" >&2; exit 1; }
+# shellcheck disable=SC1091
+bash -c 'source "$1"; COMP_WORDS=(ifcpset ent); COMP_CWORD=1; _ifcpset; [ "${COMPREPLY[*]}" = entity ]' _ \
+  "$prefix/share/bash-completion/completions/ifcpset"
+[ -s "$prefix/share/zsh/site-functions/_ifcpset" ]
 site=$(find "$prefix" -name 'ifcschemapset*.so' -printf '%h\n' | head -n1)
 [ -n "$site" ] || { echo "Python module not installed" >&2; exit 1; }
 python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/test/CMakeCache.txt)

@@ -88,7 +88,8 @@ int runApplies(const fs::path& schemaPath, const std::vector<std::string>& paths
     return runDefinitionQuery(schemaPath, paths, options, {}, [&](const SchemaPset& schema) {
         const auto found = schema.getApplicableEntities(setName);
         if (found.set == nullptr) {
-            std::cerr << "ifcpset: no set '" << setName << "' in the definitions\n";
+            std::cerr << "ifcpset: no set '" << setName << "' in the definitions"
+                      << setNameHint(schema, setName) << '\n';
             return static_cast<int>(exitFindings);
         }
         if (options.json) {

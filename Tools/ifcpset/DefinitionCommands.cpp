@@ -80,6 +80,11 @@ std::vector<fs::path> definitionFilesCollect(const std::vector<std::string>& pat
     std::vector<fs::path> files;
     for (const auto& text : paths) {
         const fs::path path(text);
+        if (text == standardInput) {
+            vStandardInputClaim("definition file");
+            files.push_back(path);
+            continue;
+        }
         std::error_code ec;
         const auto status = fs::status(path, ec);
         if (ec || !fs::exists(status))
@@ -128,7 +133,10 @@ void vFileRead(const fs::path& path, FileRead& read) {
     const std::string file = path.string();
     qel::xml::Document document;
     errno = 0;
-    const auto parsed = document.loadFile(path);
+    const auto parsed = path == standardInput
+                            ? document.loadString(std::string(std::istreambuf_iterator<char>(std::cin),
+                                                              std::istreambuf_iterator<char>()))
+                            : document.loadFile(path);
     if (!parsed.readable) {
         read.problem = FileProblem{
             file, 0, 0, std::string("cannot be read: ") + std::strerror(errno ? errno : EIO), true};
@@ -353,6 +361,7 @@ int runCheck(const fs::path& schemaPath, const std::vector<std::string>& paths, 
     const auto schema = pSchemaLoad(schemaPath);
     log.vPhaseSet("definitions");
     const auto load = reading.collect(*schema, log);
+    vRequireDefinitionFiles(load.files, paths);
     const std::string listing = load.errors.getFormattedErrors();
     const std::size_t records = load.recordCount();
 
@@ -536,6 +545,7 @@ int runExport(const fs::path& schemaPath, const std::vector<std::string>& paths,
     const auto schema = pSchemaLoad(schemaPath);
     log.vPhaseSet("definitions");
     const auto load = reading.collect(*schema, log);
+    vRequireDefinitionFiles(load.files, paths);
 
     std::error_code ec;
     fs::create_directories(outDir, ec);

@@ -284,7 +284,7 @@ std::string propertyEmptyReason(const SchemaPset& schema, std::string_view quali
     }
     const schema::ObjectBase* object = schema.pObjectFromName(owner);
     if (object == nullptr || object->objectType != schema::ObjectBase::eEntity)
-        return "no set and no entity named " + owner;
+        return "no set and no entity named " + owner + setNameHint(schema, owner);
     return "entity " + object->name + " has no attribute " + member + " with a type" +
            (object->name != owner ? " (entity names are matched in any letter case, attribute names exactly)"
                                   : "");

@@ -107,8 +107,11 @@ const Type& typeRequire(const Schema& schema, std::string_view name) {
     const auto* type =
         object && object->objectType == ObjectBase::eType ? dynamic_cast<const Type*>(object) : nullptr;
     if (!type)
-        throw ToolError(exitFindings,
-                        "no defined type '" + std::string(name) + "' in schema " + schema.schemaName);
+        throw ToolError(exitFindings, "no defined type '" + std::string(name) + "' in schema " +
+                                          schema.schemaName +
+                                          (object && object->objectType == ObjectBase::eEntity
+                                               ? " ('" + object->name + "' is an entity: ifcpset entity)"
+                                               : nameHint(schema, name, ObjectBase::eType)));
     return *type;
 }
 

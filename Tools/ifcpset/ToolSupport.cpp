@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -98,8 +100,19 @@ void vRequireReadableFile(const fs::path& path, std::string_view what) {
 }
 
 std::unique_ptr<SchemaPset> pSchemaLoad(const fs::path& path) {
-    vRequireReadableFile(path, "schema");
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream file;
+    std::istringstream piped;
+    std::istream* source = &file;
+    if (path == standardInput) {
+        vStandardInputClaim("schema");
+        // The reader seeks back over lines it has looked at, which a pipe cannot do.
+        piped.str(std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()));
+        source = &piped;
+    } else {
+        vRequireReadableFile(path, "schema");
+        file.open(path, std::ios::binary);
+    }
+    std::istream& in = *source;
     schema::Schema* read = nullptr;
     try {
         read = schema::pStepStreamRead(
@@ -141,8 +154,48 @@ const schema::Entity& entityRequire(const schema::Schema& schema, std::string_vi
                              ? dynamic_cast<const schema::Entity*>(object)
                              : nullptr;
     if (!entity)
-        throw ToolError(exitFindings, "no entity '" + std::string(name) + "' in schema " + schema.schemaName);
+        throw ToolError(exitFindings, "no entity '" + std::string(name) + "' in schema " + schema.schemaName +
+                                          (object ? " ('" + object->name + "' is a defined type)"
+                                                  : nameHint(schema, name, schema::ObjectBase::eEntity)));
     return *entity;
+}
+
+std::string nameHint(const schema::Schema& schema, std::string_view name, schema::ObjectBase::Type type) {
+    std::vector<std::string_view> names;
+    for (const auto& [upper, object] : schema.objectsByName)
+        if (object->objectType == type)
+            names.emplace_back(object->name);
+    return qel::didYouMean(qel::nearestNames(name, names));
+}
+
+std::string setNameHint(const SchemaPset& schema, std::string_view name) {
+    std::vector<const xml::SetDef*> sets;
+    for (const auto& [context, definitions] : SchemaContextAndPropertySetDefinitions::instance().definitions)
+        if (definitions && (!context.boStandard || context.name == schema.schemaName))
+            for (const auto* set : definitions->getXmlSets())
+                sets.push_back(set);
+    std::vector<std::string_view> names;
+    for (const auto* set : sets)
+        names.emplace_back(set->name);
+    return qel::didYouMean(qel::nearestNames(name, names));
+}
+
+void vStandardInputClaim(std::string_view what) {
+    static std::string claimedBy;
+    if (!claimedBy.empty())
+        throw ToolError(exitUsage,
+                        std::string(what) + " '-': standard input is already read as the " + claimedBy);
+    claimedBy = what;
+}
+
+void vRequireDefinitionFiles(std::size_t files, const std::vector<std::string>& paths) {
+    if (files != 0)
+        return;
+    std::string listed;
+    for (const auto& path : paths)
+        listed += (listed.empty() ? "'" : ", '") + path + "'";
+    throw ToolError(exitUsage,
+                    "no definition file under the paths " + listed + " (folders give their *.xml files)");
 }
 
 // Definition files may hold bytes that are not UTF-8; they are shown replaced rather than failing the run.

@@ -100,7 +100,24 @@ std::unique_ptr<qel::ifc::def::SchemaPset> pSchemaLoad(const std::filesystem::pa
 /// still destroy it at exit, so that their checks see the model's own teardown.
 const qel::ifc::def::SchemaPset* pSchemaKeepToExit(std::unique_ptr<qel::ifc::def::SchemaPset> schema);
 
-/// The entity `name` (any letter case) of `schema`; ToolError(exitFindings) when there is none.
+/// The path that stands for standard input, for the schema or one definition file.
+inline constexpr std::string_view standardInput = "-";
+
+/// Marks standard input as read for `what`; ToolError(exitUsage) when something read it before.
+void vStandardInputClaim(std::string_view what);
+
+/// ToolError(exitUsage) naming `paths` when they gave no definition file (`files` is 0).
+void vRequireDefinitionFiles(std::size_t files, const std::vector<std::string>& paths);
+
+/// " (did you mean IfcWall?)" for the objects of `type` nearest to `name`; empty when none is near.
+std::string nameHint(const qel::ifc::def::schema::Schema& schema, std::string_view name,
+                     qel::ifc::def::schema::ObjectBase::Type type);
+
+/// " (did you mean Pset_WallCommon?)" for the registered sets that fit `schema` nearest to `name`.
+std::string setNameHint(const qel::ifc::def::SchemaPset& schema, std::string_view name);
+
+/// The entity `name` (any letter case) of `schema`; ToolError(exitFindings) when there is none, naming
+/// the nearest entities or saying that the name is a defined type.
 const qel::ifc::def::schema::Entity& entityRequire(const qel::ifc::def::schema::Schema& schema,
                                                    std::string_view name);
 

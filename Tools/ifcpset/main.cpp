@@ -6,6 +6,7 @@
 #include "IdsCommand.h"
 #include "PsetCommand.h"
 #include "SchemaCommands.h"
+#include "ToolHelp.h"
 #include "ToolSupport.h"
 #include "XmlConfigCommand.h"
 
@@ -159,11 +160,15 @@ int run(int argc, char** argv) {
     vDiffCommandAdd(app, action);
     idsCommandAdd(app, action);
     vPsetCommandAdd(app, action);
+    vCompletionCommandAdd(app, action);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);
+        if (status != 0)
+            if (const auto hint = usageHint(app, argc, argv); !hint.empty())
+                std::cerr << "ifcpset: " << hint << '\n';
         return status == 0 ? exitOk : exitUsage;
     }
     return action ? action() : exitUsage;

@@ -1,0 +1,40 @@
+#include "Platform/QelSuggest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string_view> entities = {"IfcDoor", "IfcFan", "IfcWall", "IfcWallStandardCase",
+                                                "IfcWindow"};
+
+TEST(NearestNames, OffersOnlyTheNearestSpellings) {
+    struct Case {
+        const char* asked;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"IfcWal", {"IfcWall"}},  // one letter missing: the prefix match IfcWallStandardCase ranks after
+        {"ifcwall", {"IfcWall"}}, // letter case does not count
+        {"IfcWlal", {"IfcWall"}}, // a swap of neighbours is one edit
+        {"IfcWallStandard", {"IfcWallStandardCase"}}, // too far to spell, but its beginning
+        {"IfcDor", {"IfcDoor"}},
+        {"Xyz", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(qel::nearestNames(c.asked, entities), c.expected);
+    }
+}
+
+TEST(NearestNames, TiesKeepTheCandidatesOrderUpToTheLimit) {
+    const std::vector<std::string_view> commands = {"sets", "gets", "lets", "bets"};
+    EXPECT_EQ(qel::nearestNames("xets", commands, 2), (std::vector<std::string>{"sets", "gets"}));
+    EXPECT_EQ(qel::didYouMean({"sets", "gets", "lets"}), " (did you mean sets, gets or lets?)");
+    EXPECT_EQ(qel::didYouMean({}), "");
+}
+
+} // namespace
