@@ -54,6 +54,12 @@ for s in IFC2X3 IFC4 IFC4X3_ADD2; do
     "SchemaGetlineFloor/$s" "$(median "SchemaGetlineFloor/$s")" ms \
     "$(echo "$rest $(median "SchemaGetlineFloor/$s")" | awk '{print $1 / $2}')" "(load minus rules)"
 done
+# Freeing per declaration at eight times the declarations against once.
+freeOne=$(median SchemaFree/x1 per_declaration)
+freeEight=$(median SchemaFree/x8 per_declaration)
+printf '%-38s %10.1f%-2s %-36s %10.1f%-2s %8.2f %s\n' "SchemaFree/x8 per declaration" \
+  "$(echo "$freeEight" | awk '{print $1 * 1e9}')" ns "SchemaFree/x1 per declaration" \
+  "$(echo "$freeOne" | awk '{print $1 * 1e9}')" ns "$(echo "$freeEight $freeOne" | awk '{print $1 / $2}')" "<= 1.2"
 pair DefinitionsCollect/IFC4/disk DefinitionsPugixmlFloor/IFC4/disk "<= 1.3"
 pair DefinitionsCollect/IFC4/memory DefinitionsPugixmlFloor/IFC4/memory "<= 1.3"
 
