@@ -62,6 +62,15 @@ printf '%-38s %10.1f%-2s %-36s %10.1f%-2s %8.2f %s\n' "SchemaFree/x8 per declara
   "$(echo "$freeOne" | awk '{print $1 * 1e9}')" ns "$(echo "$freeEight $freeOne" | awk '{print $1 / $2}')" "<= 1.2"
 pair DefinitionsCollect/IFC4/disk DefinitionsPugixmlFloor/IFC4/disk "<= 1.3"
 pair DefinitionsCollect/IFC4/memory DefinitionsPugixmlFloor/IFC4/memory "<= 1.3"
+# The Python module over the same library: what the binding adds to a load.
+pymodule=$(find "$build/Python" -name 'ifcschemapset*.so' -printf '%h\n' 2>/dev/null | head -n1)
+if [ -n "$pymodule" ]; then
+  python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  py=$(PYTHONPATH="$pymodule" "$python" Bench/python_load.py "$data/express/IFC4.exp" "$reps")
+  printf '%-38s %10.3f%-2s %-36s %10.3f%-2s %8.2f %s\n' "python load_schema/IFC4" "$py" ms \
+    "SchemaLoad/IFC4" "$(median SchemaLoad/IFC4)" "$(unit SchemaLoad/IFC4)" \
+    "$(echo "$py $(median SchemaLoad/IFC4)" | awk '{print $1 / $2}')" "(binding over the C++ load)"
+fi
 
 echo
 echo "== per query and memory (medians)"
