@@ -2,11 +2,18 @@
 
 #include <pugixml.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <istream>
 #include <iterator>
+#include <memory>
+#include <string>
 #include <system_error>
 
 namespace qel::xml {
@@ -263,10 +270,35 @@ void Element::vAttributeSet(std::string_view name, std::string_view value) {
 
 // ---- Document ---------------------------------------------------------------------------------
 
+namespace {
+
+struct FileBytes {
+    // Not zeroed first: every byte handed on is one read from the file.
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
+
+// UTF-16 parses as nonsense ("Could not determine tag type"): told by its byte order mark, or by the
+// zero byte beside each ASCII character of markup.
+bool looksUtf16(std::string_view text) {
+    if (text.size() >= 2 &&
+        ((text[0] == '\xff' && text[1] == '\xfe') || (text[0] == '\xfe' && text[1] == '\xff')))
+        return true;
+    const std::string_view head = text.substr(0, 64);
+    return head.size() >= 2 && head.find('\0') != std::string_view::npos;
+}
+
+void vUtf16Describe(ParseResult& result, std::string_view text) {
+    if (!result.ok && looksUtf16(text))
+        result.description = "the text is UTF-16; UTF-8 is expected (" + result.description + ")";
+}
+
+} // namespace
+
 struct Document::Impl {
     pugi::xml_document doc;
     // The text of a file parsed in place; the nodes of `doc` point into it.
-    std::string bytes;
+    FileBytes bytes;
 };
 
 Document::Document() : impl_(std::make_unique<Impl>()) {}
@@ -279,8 +311,9 @@ ParseResult Document::loadString(std::string_view text) {
     if (!r)
         impl_->doc.reset();
     ParseResult result = resultFrom(r, text);
+    vUtf16Describe(result, text);
     // Last, since `text` may lie in the bytes of the file this document held before.
-    std::string().swap(impl_->bytes);
+    impl_->bytes = {};
     return result;
 }
 
@@ -290,69 +323,149 @@ ParseResult Document::loadStream(std::istream& stream) {
     std::string text;
     if (std::streambuf* buffer = stream.rdbuf()) {
         char chunk[16384];
-        for (std::streamsize got; (got = buffer->sgetn(chunk, sizeof chunk)) > 0;)
+        for (std::streamsize got; (got = buffer->sgetn(chunk, sizeof chunk)) > 0;) {
+            if (text.size() + static_cast<std::size_t>(got) > kMaxFileBytes) {
+                impl_->doc.reset();
+                impl_->bytes = {};
+                ParseResult failed;
+                failed.readable = false;
+                failed.readProblem = ReadProblem::eTooLarge;
+                failed.description = "stream holds more than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+                return failed;
+            }
             text.append(chunk, static_cast<std::size_t>(got));
+        }
     }
     return loadString(text);
 }
 
 namespace {
 
-enum class FileRead { eOk, eCannotOpen, eCannotRead };
-
-// The whole file into `text`. A regular file is read in one call of its size; character by
-// character cost more than parsing it.
-FileRead fileRead(const std::filesystem::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return FileRead::eCannotOpen;
-    text.clear();
-    std::streambuf* buffer = in.rdbuf();
-    // The file buffer throws on a read error (a directory, a device that fails); that is a file that
-    // cannot be read, not an error of the caller.
-    try {
-        std::error_code sizeError;
-        if (const auto size = std::filesystem::file_size(path, sizeError); !sizeError && size > 0) {
-            text.resize(static_cast<std::size_t>(size));
-            text.resize(
-                static_cast<std::size_t>(buffer->sgetn(text.data(), static_cast<std::streamsize>(size))));
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            const int saved = errno;
+            ::close(fd_);
+            errno = saved;
         }
-        // Whatever the size did not cover: a file that grew meanwhile, or one without a size.
-        char chunk[16384];
-        for (std::streamsize got; (got = buffer->sgetn(chunk, sizeof chunk)) > 0;)
-            text.append(chunk, static_cast<std::size_t>(got));
-    } catch (const std::ios_base::failure&) {
-        return FileRead::eCannotRead;
     }
-    return in.bad() ? FileRead::eCannotRead : FileRead::eOk;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+const char* fileKind(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// The whole of a regular file, in one open, fstat and (for a file that does not change meanwhile)
+// one read. Opened without waiting, so that a FIFO without a writer is refused rather than waited for.
+ReadProblem fileRead(const std::filesystem::path& path, FileBytes& out, std::string& why) {
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) {
+        why = std::strerror(errno);
+        return ReadProblem::eCannotOpen;
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        why = std::strerror(errno);
+        return ReadProblem::eCannotRead;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        why = fileKind(status.st_mode);
+        return ReadProblem::eNotAFile;
+    }
+    const auto tooLarge = [&](std::size_t size) {
+        why = std::to_string(size) + " bytes, more than " + std::to_string(Document::kMaxFileBytes >> 20) +
+              " MiB";
+        return ReadProblem::eTooLarge;
+    };
+    const auto size = static_cast<std::size_t>(status.st_size);
+    if (size > Document::kMaxFileBytes)
+        return tooLarge(size);
+    // One byte more than the size, so that a file that grew meanwhile is seen growing.
+    std::size_t capacity = size + 1;
+    out.data.reset(new char[capacity]);
+    out.size = 0;
+    for (;;) {
+        if (out.size == capacity) {
+            if (capacity > Document::kMaxFileBytes)
+                return tooLarge(out.size);
+            const std::size_t grown = std::min(capacity * 2, Document::kMaxFileBytes + 1);
+            std::unique_ptr<char[]> larger(new char[grown]);
+            std::memcpy(larger.get(), out.data.get(), out.size);
+            out.data = std::move(larger);
+            capacity = grown;
+        }
+        const ssize_t got = ::read(fd.get(), out.data.get() + out.size, capacity - out.size);
+        if (got == 0)
+            return ReadProblem::eNone;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            why = std::strerror(errno);
+            return ReadProblem::eCannotRead;
+        }
+        out.size += static_cast<std::size_t>(got);
+    }
+}
+
+std::string problemText(ReadProblem problem, const std::filesystem::path& path, const std::string& why) {
+    switch (problem) {
+    case ReadProblem::eCannotOpen:
+        return "cannot open " + path.string() + ": " + why;
+    case ReadProblem::eNotAFile:
+        return path.string() + " is " + why + ", not a regular file";
+    case ReadProblem::eTooLarge:
+        return path.string() + " is too large: " + why;
+    case ReadProblem::eCannotRead:
+    case ReadProblem::eNone:
+        break;
+    }
+    return "cannot read " + path.string() + ": " + why;
 }
 
 } // namespace
 
 ParseResult Document::loadFile(const std::filesystem::path& path) {
-    std::string text;
-    if (const FileRead status = fileRead(path, text); status != FileRead::eOk) {
-        impl_->doc.reset();
-        std::string().swap(impl_->bytes);
+    std::string why;
+    impl_->doc.reset();
+    impl_->bytes = {};
+    FileBytes& bytes = impl_->bytes;
+    if (const ReadProblem problem = fileRead(path, bytes, why); problem != ReadProblem::eNone) {
+        bytes = {};
         ParseResult failed;
         failed.readable = false;
-        failed.description =
-            (status == FileRead::eCannotOpen ? "cannot open " : "cannot read ") + path.string();
+        failed.readProblem = problem;
+        failed.description = problemText(problem, path, why);
         return failed;
     }
     // Parsed where the bytes lie, as pugixml's own file loading does, instead of copied once more.
-    impl_->doc.reset();
-    impl_->bytes = std::move(text);
-    auto r = impl_->doc.load_buffer_inplace(impl_->bytes.data(), impl_->bytes.size(), kParseOptions,
-                                            pugi::encoding_utf8);
+    auto r = impl_->doc.load_buffer_inplace(bytes.data.get(), bytes.size, kParseOptions, pugi::encoding_utf8);
     if (r)
-        return resultFrom(r, impl_->bytes);
+        return resultFrom(r, std::string_view(bytes.data.get(), bytes.size));
     // The parse rewrote the bytes before the error, so its line and column are counted in the text
     // as read again.
     impl_->doc.reset();
-    std::string().swap(impl_->bytes);
-    if (fileRead(path, text) == FileRead::eOk)
-        return loadString(text);
+    FileBytes again;
+    if (fileRead(path, again, why) == ReadProblem::eNone)
+        return loadString(std::string_view(again.data.get(), again.size));
+    impl_->bytes = {};
     return resultFrom(r, {});
 }
 
@@ -363,7 +476,7 @@ std::optional<Element> Document::documentElement() const noexcept {
 
 Element Document::rootCreate(std::string_view name) {
     impl_->doc.reset();
-    std::string().swap(impl_->bytes);
+    impl_->bytes = {};
     auto decl = impl_->doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
     auto root = impl_->doc.append_child(pugi::node_element);

@@ -200,11 +200,26 @@ private:
     explicit Element(void* node) noexcept : const_Element(node, nullptr) {}
 };
 
+/// Why the text of a file could not be had.
+enum class ReadProblem {
+    eNone,
+    /// The file does not exist or may not be opened; errno tells why.
+    eCannotOpen,
+    /// A FIFO, device, socket or folder: reading it could block or never end, so it is not read.
+    eNotAFile,
+    /// Larger than Document::kMaxFileBytes.
+    eTooLarge,
+    /// Reading failed part way; errno tells why.
+    eCannotRead,
+};
+
 /// Where a parse stopped when it failed: a description, the byte offset and the 1-based line and column.
 struct IFCSCHEMAPSET_EXPORT ParseResult {
     bool ok = false;
     /// False when the text itself could not be had: a file that cannot be opened or read.
     bool readable = true;
+    /// Why, when not readable.
+    ReadProblem readProblem = ReadProblem::eNone;
     std::string description;
     std::size_t offset = 0;
     std::size_t line = 0;
@@ -222,9 +237,15 @@ public:
 
     /// Parses `text`, replacing any earlier content; on failure the document is empty.
     ParseResult loadString(std::string_view text);
-    /// Reads and parses the stream; a stream that cannot be read gives a failed result.
+    /// The most bytes loadFile and loadStream take, a thousand times a large definition file.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+
+    /// Reads and parses the stream; a stream that cannot be read, or that holds more than
+    /// kMaxFileBytes, gives a failed result.
     ParseResult loadStream(std::istream& stream);
-    /// Reads and parses the file; a file that cannot be opened gives a failed result saying so.
+    /// Reads and parses the regular file `path`. A file that cannot be opened or read, that is no
+    /// regular file (never waited for) or that is larger than kMaxFileBytes gives a failed result
+    /// that is not readable and says why. Text in UTF-16 fails with a description saying so.
     ParseResult loadFile(const std::filesystem::path& path);
 
     /// The root element; absent when the document is empty.

@@ -6,12 +6,19 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaWhere.h"
 #include "Platform/QelAssert.h"
+#include "Platform/QelXml.h"
 #include "Support/Corpus.h"
 #include "Support/SchemaFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -99,6 +106,109 @@ TEST(LineEnds, EachLineEndEndsOneLine) {
         EXPECT_FALSE(readSchemaLine(stream, line));
         EXPECT_TRUE(stream.eof());
     }
+}
+
+namespace fs = std::filesystem;
+using qel::xml::Document;
+using qel::xml::ReadProblem;
+
+fs::path scratch() {
+    static const fs::path dir = [] {
+        auto path = fs::temp_directory_path() / ("ifc-hostile-" + std::to_string(getpid()));
+        fs::remove_all(path);
+        fs::create_directories(path);
+        return path;
+    }();
+    return dir;
+}
+
+fs::path write(const std::string& name, const std::string& bytes) {
+    const auto path = scratch() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Each of these used to block for ever (a FIFO without a writer) or to fill the memory.
+TEST(DefinitionFile, WhatIsNoRegularFileIsRefusedUnread) {
+    const auto fifo = scratch() / "fifo.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto huge = scratch() / "huge.xml";
+    std::ofstream(huge).close();
+    // Sparse: the size is what counts, no byte of it is written or read.
+    fs::resize_file(huge, Document::kMaxFileBytes + 1);
+    const struct {
+        fs::path path;
+        ReadProblem problem;
+        const char* says;
+    } cases[] = {
+        {fifo, ReadProblem::eNotAFile, "is a FIFO, not a regular file"},
+        {"/dev/zero", ReadProblem::eNotAFile, "is a character device"},
+        {scratch(), ReadProblem::eNotAFile, "is a folder"},
+        {huge, ReadProblem::eTooLarge, "more than 64 MiB"},
+        {scratch() / "missing.xml", ReadProblem::eCannotOpen, "No such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Document document;
+        ASSERT_TRUE(document.loadString("<a/>"));
+        const auto result = document.loadFile(c.path);
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.readable);
+        EXPECT_EQ(result.readProblem, c.problem);
+        EXPECT_NE(result.description.find(c.path.string()), std::string::npos) << result.description;
+        EXPECT_NE(result.description.find(c.says), std::string::npos) << result.description;
+        EXPECT_FALSE(document.documentElement());
+    }
+}
+
+// Serves zeros for ever, as a device would through a stream.
+class EndlessBuffer : public std::streambuf {
+protected:
+    int_type underflow() override {
+        setg(zeros_, zeros_, zeros_ + sizeof zeros_);
+        return 0;
+    }
+
+private:
+    char zeros_[4096] = {};
+};
+
+TEST(DefinitionFile, AnEndlessStreamStopsAtTheLimit) {
+    EndlessBuffer endless;
+    std::istream stream(&endless);
+    Document document;
+    const auto result = document.loadStream(stream);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.readProblem, ReadProblem::eTooLarge);
+}
+
+TEST(DefinitionFile, Utf16IsNamed) {
+    const std::string xml = "<?xml version=\"1.0\"?>\n<PropertySetDef/>\n";
+    std::string le, be;
+    for (const char c : xml) {
+        le += c, le += '\0';
+        be += '\0', be += c;
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"LE with BOM", "\xff\xfe" + le},
+        {"BE with BOM", "\xfe\xff" + be},
+        {"LE without BOM", le},
+        {"BE without BOM", be},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document document;
+        const auto result = document.loadFile(write("utf16.xml", c.bytes));
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.readable);
+        EXPECT_NE(result.description.find("UTF-16; UTF-8 is expected"), std::string::npos)
+            << result.description;
+    }
+    Document document;
+    EXPECT_TRUE(document.loadFile(write("utf8.xml", "\xef\xbb\xbf" + xml)));
 }
 
 } // namespace

@@ -138,8 +138,13 @@ void vFileRead(const fs::path& path, FileRead& read) {
                                                               std::istreambuf_iterator<char>()))
                             : document.loadFile(path);
     if (!parsed.readable) {
-        read.problem = FileProblem{
-            file, 0, 0, std::string("cannot be read: ") + std::strerror(errno ? errno : EIO), true};
+        const auto kind = parsed.readProblem;
+        read.problem =
+            FileProblem{file, 0, 0,
+                        kind == qel::xml::ReadProblem::eNotAFile || kind == qel::xml::ReadProblem::eTooLarge
+                            ? "not read: " + parsed.description
+                            : std::string("cannot be read: ") + std::strerror(errno ? errno : EIO),
+                        true};
         return;
     }
     if (!parsed) {

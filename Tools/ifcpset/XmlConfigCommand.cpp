@@ -72,6 +72,8 @@ int runXmlConfig(const std::filesystem::path& schemaPath, const std::filesystem:
         // The reader takes a document that does not parse for one without settings; say why instead.
         qel::xml::Document probe;
         const auto parsed = probe.loadFile(configPath);
+        if (!parsed.readable)
+            throw ToolError(exitUsage, "configuration not read: " + parsed.description);
         if (!parsed)
             throw ToolError(exitUsage, configPath.string() + ":" + std::to_string(parsed.line) + ":" +
                                            std::to_string(parsed.column) +
