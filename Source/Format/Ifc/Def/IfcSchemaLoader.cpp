@@ -29,12 +29,11 @@ SchemaLoader::SchemaLoader() = default;
 
 SchemaLoader::~SchemaLoader() {
     std::map<std::string, std::shared_ptr<def::SchemaPset>> released;
-    std::vector<std::shared_ptr<def::SchemaPset>> releasedUncached;
     {
         std::lock_guard lock(schemasMutex);
         schemaNewCallback = nullptr;
+        askedNames_.clear();
         released.swap(schemas);
-        releasedUncached.swap(uncached_);
     }
 }
 
@@ -61,17 +60,34 @@ def::SchemaPset* SchemaLoader::pSchemaFromName(const std::string& name) {
     OwnedLock lock(schemasMutex, lockOwner_);
     if (auto it = schemas.find(name); it != schemas.end() && it->second)
         return it->second.get();
+    if (auto it = askedNames_.find(name); it != askedNames_.end())
+        return it->second;
     if (!schemaNewCallback)
         throw qel::exception("No schema new callback registered");
-    def::SchemaPset* created = schemaNewCallback(name);
+    std::unique_ptr<def::SchemaPset> created(schemaNewCallback(name));
     if (!created)
         return nullptr;
-    std::shared_ptr<def::SchemaPset> handle(created);
-    // A schema whose own name is cached already is kept alive beside the cache, so that the
-    // pointer returned stays valid for the loader's life.
-    if (!schemas.emplace(created->schemaName, handle).second)
-        uncached_.push_back(std::move(handle));
-    return created;
+    // Room for both entries first, so that an allocation failure leaves the cache as it was.
+    auto ownEntry = schemas.try_emplace(created->schemaName);
+    def::SchemaPset* kept = nullptr;
+    if (ownEntry.second || !ownEntry.first->second) {
+        try {
+            ownEntry.first->second = std::shared_ptr<def::SchemaPset>(std::move(created));
+        } catch (...) {
+            if (ownEntry.second)
+                schemas.erase(ownEntry.first);
+            throw;
+        }
+        kept = ownEntry.first->second.get();
+    } else {
+        // A second schema of a name cached already would only double the memory; the first serves.
+        kept = ownEntry.first->second.get();
+    }
+    // A host asking under another name (letter case, a shorter name) finds the schema next time
+    // instead of loading one more copy on every call.
+    if (name != kept->schemaName)
+        askedNames_.emplace(name, kept);
+    return kept;
 }
 
 def::SchemaPset* SchemaLoader::pSchemaGet(SchemaNewCallback callable, const std::string& name) {

@@ -34,9 +34,10 @@ public:
     /// Must not run while other threads use the loader.
     static void vCurrFree();
 
-    /// The cached schema of that exact name, or the one `schemaNewCallback` creates (cached under
-    /// the created schema's own name); null when the callable returns null. Throws qel::exception
-    /// "No schema new callback registered" for an uncached name without a callable, and
+    /// The cached schema of that exact name, or the one `schemaNewCallback` creates, cached under the
+    /// created schema's own name and under `name`; when a schema of that own name is cached already,
+    /// the new one is destroyed and the cached one returned. Null when the callable returns null. Throws
+    /// qel::exception "No schema new callback registered" for an uncached name without a callable, and
     /// std::system_error (resource_deadlock_would_occur) when the callable re-enters the loader.
     def::SchemaPset* pSchemaFromName(const std::string& name);
 
@@ -55,8 +56,9 @@ private:
     // The thread that holds schemasMutex, so that a callable calling back into the loader fails
     // instead of deadlocking.
     std::atomic<std::thread::id> lockOwner_{};
-    // Schemas whose own name was cached already when they were created: kept alive, not cached.
-    std::vector<std::shared_ptr<def::SchemaPset>> uncached_;
+    // Requested names that differ from the own name of the schema created for them; the schemas
+    // are owned through `schemas`.
+    std::map<std::string, def::SchemaPset*, std::less<>> askedNames_;
 };
 
 } // namespace qel::ifc

@@ -41,17 +41,20 @@ TEST_F(SchemaLoaderTest, CachesUnderTheSchemasOwnName) {
     EXPECT_EQ(calls["ifc4"], 1);
 }
 
-TEST_F(SchemaLoaderTest, RequestedNameDifferentFromSchemaNameMissesAgain) {
+TEST_F(SchemaLoaderTest, RequestedNameDifferentFromSchemaNameIsCachedToo) {
     useCountingCallback("IFC2X3");
     SchemaPset* a = SchemaLoader::curr().pSchemaFromName("IFC2x3");
-    SchemaPset* b = SchemaLoader::curr().pSchemaFromName("IFC2x3");
-    EXPECT_EQ(calls["IFC2x3"], 2);
     ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
     EXPECT_EQ(a->schemaName, "IFC2X3");
-    // The first creation holds the key; both pointers stay valid for the loader's life.
+    // Asked again under either name: no second copy, which used to be made on every call.
+    EXPECT_EQ(SchemaLoader::curr().pSchemaFromName("IFC2x3"), a);
     EXPECT_EQ(SchemaLoader::curr().pSchemaFromName("IFC2X3"), a);
-    EXPECT_EQ(b->schemaName, "IFC2X3");
+    EXPECT_EQ(calls["IFC2x3"], 1);
+    // Another name for a schema cached already: created once, then the cached schema serves it.
+    EXPECT_EQ(SchemaLoader::curr().pSchemaFromName("ifc2x3"), a);
+    EXPECT_EQ(SchemaLoader::curr().pSchemaFromName("ifc2x3"), a);
+    EXPECT_EQ(calls["ifc2x3"], 1);
+    EXPECT_EQ(SchemaLoader::curr().schemas.size(), 1u);
 }
 
 TEST_F(SchemaLoaderTest, FailuresLeaveTheCacheUnchanged) {

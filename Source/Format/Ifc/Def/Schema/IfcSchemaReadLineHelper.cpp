@@ -3,6 +3,7 @@
 #include "Platform/QelException.h"
 
 #include <memory>
+#include <new>
 #include <string_view>
 
 namespace qel::ifc::def::schema {
@@ -52,6 +53,26 @@ void vSplitAtCarriageReturn(std::string& line, std::size_t cr, PendingLines& pen
     line.resize(cr);
 }
 
+// getline turns every exception into badbit, which the readers report as a failing device; an
+// allocation failure is to reach the caller as what it is. The device's own failure stays badbit.
+bool lineGet(std::istream& stream, std::string& line) {
+    const auto mask = stream.exceptions();
+    if (stream.bad() || (mask & std::ios_base::badbit))
+        return static_cast<bool>(std::getline(stream, line));
+    stream.exceptions(mask | std::ios_base::badbit);
+    try {
+        std::getline(stream, line);
+    } catch (const std::bad_alloc&) {
+        stream.exceptions(mask);
+        throw;
+    } catch (...) {
+        stream.exceptions(mask);
+        return false;
+    }
+    stream.exceptions(mask);
+    return !stream.fail();
+}
+
 bool pendingLineRead(std::istream& stream, std::string& line, PendingLines& pending) {
     const std::string_view rest = std::string_view(pending.text).substr(pending.next);
     const auto cr = rest.find('\r');
@@ -81,7 +102,7 @@ bool readSchemaLine(std::istream& stream, std::string& line) {
     if (auto* pending = static_cast<PendingLines*>(stream.pword(pendingSlot()));
         pending && !pending->text.empty())
         return pendingLineRead(stream, line, *pending);
-    if (!std::getline(stream, line))
+    if (!lineGet(stream, line))
         return false;
     const auto cr = line.find('\r');
     if (cr == std::string::npos)
