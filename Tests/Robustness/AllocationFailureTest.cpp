@@ -201,9 +201,10 @@ TEST_F(AllocationFailure, WhereClause) {
     IFC_REQUIRE_CORPUS();
     const auto& schema = ifc4();
     // Two rules of IFC4 with a query, a call, an aggregate and a comparison between them.
-    const std::string clause = "\tWR1 : SIZEOF(QUERY(Temp <* Bounds | 'IFC4.IFCFACEOUTERBOUND' IN TYPEOF(Temp))) <= 1;\n"
-                               "\tWR2 : (SELF.Dim = 3) OR (EXISTS(Direction) AND (HIINDEX(Points) IN [2, 3]));\n"
-                               "END_ENTITY;\n";
+    const std::string clause =
+        "\tWR1 : SIZEOF(QUERY(Temp <* Bounds | 'IFC4.IFCFACEOUTERBOUND' IN TYPEOF(Temp))) <= 1;\n"
+        "\tWR2 : (SELF.Dim = 3) OR (EXISTS(Direction) AND (HIINDEX(Points) IN [2, 3]));\n"
+        "END_ENTITY;\n";
     const auto outcome = everyAllocationFails(
         true,
         [&] {
@@ -222,7 +223,8 @@ TEST_F(AllocationFailure, WhereClause) {
 // Read, checked against IFC4, added to `definitions` (which must stay usable), exported.
 struct DefinitionRun {
     std::string text;
-    std::unique_ptr<SchemaPropertySetDefinitions> definitions = std::make_unique<SchemaPropertySetDefinitions>();
+    std::unique_ptr<SchemaPropertySetDefinitions> definitions =
+        std::make_unique<SchemaPropertySetDefinitions>();
 
     void operator()() {
         xml::XmlSetErrors errors;
@@ -259,10 +261,12 @@ struct DefinitionRun {
 TEST_F(AllocationFailure, PropertySetAndQuantitySetReadCheckedCollectedExported) {
     IFC_REQUIRE_CORPUS();
     (void)ifc4();
-    for (const char* file : {"psd/IFC4/Pset_SpatialZoneCommon.xml", "psd/IFC4/qto/Qto_BuildingElementProxyQuantities.xml"}) {
+    for (const char* file :
+         {"psd/IFC4/Pset_SpatialZoneCommon.xml", "psd/IFC4/qto/Qto_BuildingElementProxyQuantities.xml"}) {
         SCOPED_TRACE(file);
         DefinitionRun run{corpusText(file)};
-        const auto outcome = everyAllocationFails(false, [&] { run(); }, [&] { run.check(); });
+        const auto outcome = everyAllocationFails(
+            false, [&] { run(); }, [&] { run.check(); });
         EXPECT_GT(outcome.failures, 0);
     }
 }

@@ -73,7 +73,9 @@ TEST_F(RacingConcurrency, FirstLoadsOfOneNameMakeOneSchema) {
     };
     std::vector<SchemaPset*> got(kThreads);
     // Half of the threads ask under the schema's own name, half in another letter case.
-    raceOnce([&](int i) { got[static_cast<std::size_t>(i)] = SchemaLoader::curr().pSchemaFromName(i % 2 ? "IFC4" : "ifc4"); });
+    raceOnce([&](int i) {
+        got[static_cast<std::size_t>(i)] = SchemaLoader::curr().pSchemaFromName(i % 2 ? "IFC4" : "ifc4");
+    });
     ASSERT_TRUE(got[0]);
     EXPECT_GT(got[0]->objects.size(), 1000u);
     for (auto* schema : got)
