@@ -12,6 +12,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -174,15 +176,25 @@ int run(int argc, char** argv) {
     return action ? action() : exitUsage;
 }
 
+// Output that did not reach its place (a full disk, a closed pipe) is no success, whatever the command gave.
+int withOutputWritten(int status) {
+    errno = 0;
+    std::cout.flush();
+    if (std::cout)
+        return status;
+    std::cerr << "ifcpset: cannot write standard output: " << std::strerror(errno ? errno : EIO) << '\n';
+    return exitUsage;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     try {
-        return run(argc, argv);
+        return withOutputWritten(run(argc, argv));
     } catch (const ToolError& e) {
-        std::cout.flush();
+        const int status = withOutputWritten(e.code);
         std::cerr << "ifcpset: " << e.what() << '\n';
-        return e.code;
+        return status;
     } catch (const qel::exception& e) {
         std::cerr << "ifcpset: library error: " << e.what() << '\n';
         return exitUsage;

@@ -1,0 +1,132 @@
+// The tool on files that are no definition or schema files as expected, and on output that cannot be
+// written: each ends at once with a status and a message that says what is wrong.
+#include "Support/Corpus.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path source = IFCPSET_SOURCE_DIR;
+const std::string schemaFile = (source / "Examples/Data/MINI_IFC.exp").string();
+
+struct Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+fs::path scratch() {
+    static const fs::path dir = [] {
+        auto path = fs::temp_directory_path() / ("ifcpset-hostile-" + std::to_string(getpid()));
+        fs::remove_all(path);
+        fs::create_directories(path);
+        return path;
+    }();
+    return dir;
+}
+
+std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (const char c : text)
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+// Standard output goes to `out` unless given; a run that hangs is ended by timeout (status 124).
+Run runTool(const std::vector<std::string>& args, const std::string& stdoutTo = {}) {
+    const auto out = scratch() / "stdout";
+    const auto err = scratch() / "stderr";
+    std::string command = "timeout 60 " + quoted(IFCPSET_TOOL);
+    for (const auto& arg : args)
+        command += " " + quoted(arg);
+    command += " >" + quoted(stdoutTo.empty() ? out.string() : stdoutTo) + " 2>" + quoted(err.string());
+    const int raw = std::system(command.c_str());
+    Run run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = stdoutTo.empty() ? ifctest::readFile(out) : "";
+    run.err = ifctest::readFile(err);
+    return run;
+}
+
+fs::path write(const std::string& name, const std::string& bytes) {
+    const auto path = scratch() / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string replaceAll(std::string text, char from, std::string_view to) {
+    std::string out;
+    for (const char c : text)
+        c == from ? out.append(to) : out.append(1, c);
+    return out;
+}
+
+TEST(HostileFiles, EachEndsAtOnceWithAStatusAndWhy) {
+    const auto fifo = scratch() / "defs" / "fifo.xml";
+    fs::create_directories(fifo.parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string utf16 = "\xff\xfe";
+    for (const char c : ifctest::readFile(source / "Examples/Data/psd/Pset_WallCommon.xml"))
+        utf16 += c, utf16 += '\0';
+    const auto utf16File = write("utf16/Pset_WallCommon.xml", utf16);
+    std::string oneLine = replaceAll(ifctest::readFile(schemaFile), '\n', " ");
+    const auto oneLineFile = write("oneline.exp", oneLine);
+
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string stdoutTo;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"FIFO as definition file",
+         {"check", "-q", schemaFile, fifo.string()},
+         "",
+         2,
+         "is a FIFO, not a regular file"},
+        {"FIFO given to sets",
+         {"sets", schemaFile, "--defs", fifo.string(), "IfcWall"},
+         "",
+         2,
+         "1 file not usable"},
+        {"endless device", {"check", "-q", schemaFile, "/dev/zero"}, "", 2, "is a character device"},
+        {"UTF-16 file", {"check", "-q", schemaFile, utf16File.string()}, "", 1, "UTF-16; UTF-8 is expected"},
+        {"schema on one line",
+         {"info", oneLineFile.string()},
+         "",
+         2,
+         "declares nothing after its SCHEMA line"},
+        {"full standard output", {"info", schemaFile}, "/dev/full", 2, "cannot write standard output"},
+        {"full standard output, JSON", {"dump", schemaFile}, "/dev/full", 2, "cannot write standard output"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = runTool(c.args, c.stdoutTo);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        // check lists file problems on standard output, everything else reports on standard error.
+        EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
+    }
+}
+
+TEST(HostileFiles, CarriageReturnsOnlySchemaReadsAsItsLineFeedTwin) {
+    const auto cr = write("cr.exp", replaceAll(ifctest::readFile(schemaFile), '\n', "\r"));
+    const auto lf = runTool({"info", "--json", schemaFile});
+    const auto crOnly = runTool({"info", "--json", cr.string()});
+    ASSERT_EQ(lf.status, 0) << lf.err;
+    EXPECT_EQ(crOnly.status, 0) << crOnly.err;
+    EXPECT_EQ(crOnly.out, lf.out);
+}
+
+} // namespace
