@@ -344,11 +344,15 @@ void vElementCopy(const qel::xml::const_Element& from, qel::xml::Element& to) {
 }
 
 // A property set writes itself into the element it is given, a quantity set appends its own element
-// under it; either way the file gets the set's element as its root.
-std::string setXml(const xml::SetDef& set, const xml::ExtraExportInfo& info) {
+// under it; either way the file gets the set's element as its root. Empty, with `unfit` naming the
+// field, when the set holds what XML cannot.
+std::string setXml(const xml::SetDef& set, const xml::ExtraExportInfo& info, std::string& unfit) {
     qel::xml::Document document;
     auto root = document.rootCreate(set.getElementName());
     const auto written = set.exportDef(root, &info);
+    unfit = xmlUnfitField(written);
+    if (!unfit.empty())
+        return {};
     if (written == root)
         return document.toString();
     qel::xml::Document own;
@@ -572,15 +576,13 @@ int runExport(const fs::path& schemaPath, const std::vector<std::string>& paths,
         plan.set = set->name;
         const auto file = load.setFiles.find(qel::toUpper(set->name));
         plan.source = file == load.setFiles.end() ? std::string() : file->second;
-        qel::xml::Document document;
-        auto root = document.rootCreate(set->getElementName());
-        const auto written = set->exportDef(root, &info);
-        if (const std::string field = xmlUnfitField(written); !field.empty()) {
+        std::string field;
+        plan.text = setXml(*set, info, field);
+        if (!field.empty()) {
             plan.reason = "holds what XML cannot: " + field;
             plans.push_back(std::move(plan));
             continue;
         }
-        plan.text = setXml(*set, info);
         // File systems that ignore letter case would take two names that differ only in it for one.
         const std::string base = fileBaseFor(set->name, maxName);
         std::string fileName = base + ".xml";

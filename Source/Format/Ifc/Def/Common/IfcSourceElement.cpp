@@ -91,9 +91,73 @@ bool holds(SourceElement::ItemContainers tags, std::string_view tag) noexcept {
     return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 
-} // namespace
+// Escaped so that reading the text gives back every byte, as the serializer of the XML layer does.
+void appendEscaped(std::string& out, std::string_view text, bool attribute) {
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        case '"':
+            attribute ? out += "&quot;" : out += c;
+            break;
+        case '\n':
+            attribute ? out += "&#10;" : out += c;
+            break;
+        case '\t':
+            attribute ? out += "&#9;" : out += c;
+            break;
+        default:
+            out += c;
+        }
+    }
+}
 
-std::string SourceElement::sourceKey(const Node& node) const {
+/// The kept element read back into nodes of its own, and the merge of those into what a set wrote.
+class Merger {
+public:
+    struct Node {
+        /// The tag; empty for a text node.
+        std::string name;
+        /// The text of a text node.
+        std::string value;
+        Attributes attributes;
+        /// The children are nodes [firstChild, firstChild + childCount).
+        std::size_t firstChild = 0;
+        std::size_t childCount = 0;
+        bool isText() const noexcept { return name.empty(); }
+    };
+
+    Merger(const qel::xml::const_Element& element, SourceElement::ItemContainers containers);
+
+    const Node& root() const noexcept { return nodes_.front(); }
+    void vMerge(qel::xml::Element& written, const Node& source) const;
+
+private:
+    std::pair<const Node*, const Node*> children(const Node& node) const noexcept {
+        return {nodes_.data() + node.firstChild, nodes_.data() + node.firstChild + node.childCount};
+    }
+    // Where the model gathered the items of several source containers of one tag (PropertyDefs,
+    // NameAliases, ...) into one, spreads them over as many containers again, each item into the one
+    // it came from, so that reading the export does not find the items of the later ones twice.
+    void vSplitContainers(qel::xml::Element& written, const Node& source) const;
+    void vCopy(qel::xml::Element& parent, const Node& source) const;
+    std::string sourceKey(const Node& node) const;
+
+    SourceElement::ItemContainers itemContainers;
+    std::vector<Node> nodes_;
+};
+
+std::string Merger::sourceKey(const Node& node) const {
     std::string text;
     const auto [first, last] = children(node);
     for (const Node* child = first; child != last; ++child)
@@ -102,8 +166,7 @@ std::string SourceElement::sourceKey(const Node& node) const {
     return signature(node.attributes, std::move(text));
 }
 
-void SourceElement::vSplitContainers(qel::xml::Element& written, const Node& source,
-                                     ItemContainers itemContainers) const {
+void Merger::vSplitContainers(qel::xml::Element& written, const Node& source) const {
     std::map<std::string_view, std::vector<qel::xml::const_Node>> writtenByTag;
     for (const auto child : written.ChildNodesGet())
         if (child.isElement())
@@ -168,7 +231,8 @@ void SourceElement::vSplitContainers(qel::xml::Element& written, const Node& sou
     }
 }
 
-SourceElement::SourceElement(const qel::xml::const_Element& element) {
+Merger::Merger(const qel::xml::const_Element& element, SourceElement::ItemContainers containers)
+    : itemContainers(containers) {
     // Breadth first, so that the children of each node lie side by side.
     std::vector<qel::xml::const_Node> handles;
     nodes_.push_back(Node{std::string(element.tagName()), {}, attributesOf(element), 0, 0});
@@ -190,13 +254,8 @@ SourceElement::SourceElement(const qel::xml::const_Element& element) {
     }
 }
 
-void SourceElement::vMergeInto(qel::xml::Element& written, ItemContainers itemContainers) const {
-    vMerge(written, root(), itemContainers);
-}
-
-void SourceElement::vMerge(qel::xml::Element& written, const Node& source,
-                           ItemContainers itemContainers) const {
-    vSplitContainers(written, source, itemContainers);
+void Merger::vMerge(qel::xml::Element& written, const Node& source) const {
+    vSplitContainers(written, source);
     for (const auto& [name, value] : source.attributes)
         if (!written.AttributeNodeGet(name))
             written.vAttributeSet(name, value);
@@ -281,12 +340,12 @@ void SourceElement::vMerge(qel::xml::Element& written, const Node& source,
         placeUnpairedBefore(mate);
         written.boChildMoveToEnd(writtenChildren[mate]);
         if (auto element = written.ChildElementGet(writtenChildren[mate]))
-            vMerge(*element, child, itemContainers);
+            vMerge(*element, child);
     }
     placeUnpairedBefore(writtenChildren.size());
 }
 
-void SourceElement::vCopy(qel::xml::Element& parent, const Node& source) const {
+void Merger::vCopy(qel::xml::Element& parent, const Node& source) const {
     struct Pending {
         const Node* node;
         qel::xml::Element element;
@@ -309,6 +368,52 @@ void SourceElement::vCopy(qel::xml::Element& parent, const Node& source) const {
                 stack.push_back({child, open(pending.element, *child)});
         }
     }
+}
+
+} // namespace
+
+SourceElement::SourceElement(const qel::xml::const_Element& element) {
+    // Written without recursion, so that deep trees cannot exhaust the stack.
+    struct Pending {
+        qel::xml::const_Node node;
+        bool closing;
+    };
+    std::vector<Pending> stack{{element, false}};
+    while (!stack.empty()) {
+        const Pending pending = stack.back();
+        stack.pop_back();
+        if (pending.closing) {
+            text_.append("</").append(pending.node.getNodeName()).append(1, '>');
+            continue;
+        }
+        if (pending.node.isText()) {
+            appendEscaped(text_, pending.node.getNodeValue(), false);
+            continue;
+        }
+        text_.append(1, '<').append(pending.node.getNodeName());
+        if (const auto map = pending.node.AttributesGet())
+            for (std::size_t index = 0; index < map->LengthGet(); ++index) {
+                const auto attribute = map->ItemGet(index);
+                text_.append(1, ' ').append(attribute.getNodeName()).append("=\"");
+                appendEscaped(text_, attribute.getNodeValue(), true);
+                text_.append(1, '"');
+            }
+        text_.append(1, '>');
+        stack.push_back({pending.node, true});
+        const std::size_t first = stack.size();
+        for (const auto child : pending.node.ChildNodesGet())
+            if (child.isElement() || child.isText())
+                stack.push_back({child, false});
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+    }
+}
+
+void SourceElement::vMergeInto(qel::xml::Element& written, ItemContainers itemContainers) const {
+    qel::xml::Document document;
+    if (!document.loadString(text_) || !document.documentElement())
+        return;
+    const Merger merger(*document.documentElement(), itemContainers);
+    merger.vMerge(written, merger.root());
 }
 
 } // namespace qel::ifc::def::xml
