@@ -1,7 +1,7 @@
 // The EXPRESS schema reader over arbitrary text: pStepStreamRead with a SchemaPset per "SCHEMA" line,
 // then every link and query of the model. The same text is read again with CRLF line ends, which must
-// give the same schema, and from a stream that breaks part way, which must throw qel::exception and
-// leave nothing behind.
+// give the same schema, as must CR-only line ends, and from a stream that breaks part way, which must throw
+// qel::exception and leave nothing behind.
 #include "FuzzSupport.h"
 
 #include "Platform/QelException.h"
@@ -35,10 +35,13 @@ void compareLineEnds(std::string_view text) {
         return;
     std::string crlf;
     crlf.reserve(text.size() * 2);
+    std::string crOnly;
+    crOnly.reserve(text.size());
     for (const char c : text) {
         if (c == '\n')
             crlf += '\r';
         crlf += c;
+        crOnly += c == '\n' ? '\r' : c;
     }
     const auto load = [](const std::string& input, std::size_t& asserts) {
         std::istringstream stream(input);
@@ -63,6 +66,11 @@ void compareLineEnds(std::string_view text) {
         std::fprintf(stderr, "LF:\n%s\nCRLF:\n%s\n", lf.c_str(), withCr.c_str());
     ifcfuzz::require(lf == withCr, "CRLF text reads differently from its LF twin");
     ifcfuzz::require(assertsLf == assertsCrlf, "CRLF text reports other soft assertions than its LF twin");
+    // Files of old editors end their lines with a CR alone.
+    std::size_t assertsCr = 0;
+    const std::string cr = load(crOnly, assertsCr);
+    ifcfuzz::require(lf == cr, "CR-only text reads differently from its LF twin");
+    ifcfuzz::require(assertsLf == assertsCr, "CR-only text reports other soft assertions than its LF twin");
 }
 
 void readBroken(std::string_view text) {

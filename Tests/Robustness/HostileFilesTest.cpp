@@ -83,28 +83,36 @@ TEST(LineEnds, CarriageReturnsReadLikeLineFeeds) {
     }
 }
 
-TEST(LineEnds, EachLineEndEndsOneLine) {
+// Each line read, with whether the stream was at its end after it, until a read fails.
+std::vector<std::pair<std::string, bool>> linesOf(const std::string& text) {
+    std::istringstream stream(text);
+    std::vector<std::pair<std::string, bool>> lines;
+    for (std::string line; readSchemaLine(stream, line);)
+        lines.emplace_back(line, stream.eof());
+    EXPECT_TRUE(stream.eof());
+    return lines;
+}
+
+TEST(LineEnds, EachLineEndEndsOneLineAndTheEndComesAsWithLineFeeds) {
     const struct {
         const char* text;
+        const char* lfTwin;
         std::vector<std::string> lines;
     } cases[] = {
-        {"a\rb\rc", {"a", "b", "c"}},           {"a\rb\r", {"a", "b"}}, {"a\r\rb\r\n", {"a", "", "b"}},
-        {"a\r\nb\n\rc\n", {"a", "b", "", "c"}}, {"\r", {""}},
+        {"a\rb\rc", "a\nb\nc", {"a", "b", "c"}},    {"a\rb\r", "a\nb\n", {"a", "b"}},
+        {"a\r\rb\r\n", "a\n\nb\n", {"a", "", "b"}}, {"a\r\nb\n\rc\n", "a\nb\n\nc\n", {"a", "b", "", "c"}},
+        {"a\nb\r", "a\nb\n", {"a", "b"}},           {"\r", "\n", {""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        std::istringstream stream(c.text);
-        std::vector<std::string> lines;
-        std::string line;
-        // The readers stop at the end of the stream after the line that met it, as they do for LF text.
-        while (readSchemaLine(stream, line)) {
-            lines.push_back(line);
-            if (stream.eof())
-                break;
-        }
-        EXPECT_EQ(lines, c.lines);
-        EXPECT_FALSE(readSchemaLine(stream, line));
-        EXPECT_TRUE(stream.eof());
+        const auto lines = linesOf(c.text);
+        // The readers decide by the end of the stream after a line, so it must come where it comes
+        // in the LF text.
+        EXPECT_EQ(lines, linesOf(c.lfTwin));
+        std::vector<std::string> texts;
+        for (const auto& [text, atEnd] : lines)
+            texts.push_back(text);
+        EXPECT_EQ(texts, c.lines);
     }
 }
 

@@ -107,6 +107,10 @@ bool readSchemaLine(std::istream& stream, std::string& line) {
     const auto cr = line.find('\r');
     if (cr == std::string::npos)
         return true;
+    // A line ending in a CR has its line end, as its LF twin has: the end of the stream is met by the
+    // next read, not by this one.
+    const bool atEnd = stream.eof() && line.back() != '\r';
+    stream.clear(stream.rdstate() & ~std::ios_base::eofbit);
     if (cr + 1 == line.size()) {
         line.pop_back();
         return true;
@@ -114,9 +118,7 @@ bool readSchemaLine(std::istream& stream, std::string& line) {
     auto& pending = *pendingGet(stream);
     vSplitAtCarriageReturn(line, cr, pending);
     // Until the held lines are handed out the stream is not at its end, whatever getline met.
-    pending.atEnd = stream.eof();
-    if (pending.atEnd)
-        stream.clear(stream.rdstate() & ~std::ios_base::eofbit);
+    pending.atEnd = atEnd;
     return true;
 }
 
