@@ -9,7 +9,9 @@ REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
 
 @pytest.fixture(scope="session")
 def data_dir() -> pathlib.Path:
-    folder = pathlib.Path(os.environ.get("IFC_DATA_DIR", REPOSITORY.parent / "shared" / "data"))
+    # The environment first, then the folder the build was configured with, then the default beside it.
+    default = os.environ.get("IFC_DEFAULT_DATA_DIR") or REPOSITORY.parent / "shared" / "data"
+    folder = pathlib.Path(os.environ.get("IFC_DATA_DIR") or default)
     if not (folder / "express" / "IFC4.exp").is_file():
         if os.environ.get("IFC_REQUIRE_DATA"):
             pytest.fail(f"corpus not found at {folder}")
