@@ -42,6 +42,10 @@ step "installed package: CMake host, pkg-config host, the tool from its prefix, 
 prefix=$root/build/install
 rm -rf "$prefix" build/example-host build/pc-host
 cmake --install build/test --prefix "$prefix" >/dev/null
+# Only the public interface is installed: the headers the umbrella header reaches, none of the inside.
+for internal in Format/Ifc/Def/Schema/EntityMarks.h Platform/QelAssertCapture.h; do
+  [ ! -e "$prefix/include/IfcSchemaPset/$internal" ] || { echo "internal header installed: $internal" >&2; exit 1; }
+done
 # The host sets no C++ standard and no flag of its own: the package carries them.
 cmake -S Examples/Host -B build/example-host -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build build/example-host
