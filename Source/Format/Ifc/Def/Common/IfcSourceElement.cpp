@@ -28,9 +28,16 @@ std::string signature(Attributes attributes, std::string text) {
     return text;
 }
 
+// An element with children is told by the text of its first child (the Name of a definition), not by
+// its own text, which beside elements is noise that the writer does not write again.
 std::string writtenSignature(const qel::xml::const_Node& element) {
     std::string text;
-    for (const auto child : element.ChildNodesGet())
+    qel::xml::const_Node told = element;
+    if (const auto first = qel::xml::const_Element::toWrapper(element)->FirstElementChildGet()) {
+        told = *first;
+        text.append(1, '<');
+    }
+    for (const auto child : told.ChildNodesGet())
         if (child.isText())
             text.append(child.getNodeValue());
     return signature(attributesOf(element), std::move(text));
@@ -159,8 +166,16 @@ private:
 
 std::string Merger::sourceKey(const Node& node) const {
     std::string text;
-    const auto [first, last] = children(node);
+    const Node* told = &node;
+    auto [first, last] = children(node);
     for (const Node* child = first; child != last; ++child)
+        if (!child->isText()) {
+            told = child;
+            text.append(1, '<');
+            break;
+        }
+    const auto [from, to] = children(*told);
+    for (const Node* child = from; child != to; ++child)
         if (child->isText())
             text.append(child->value);
     return signature(node.attributes, std::move(text));

@@ -1,0 +1,80 @@
+#include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
+#include "Format/Ifc/Def/Pset/IfcPropertySetDef.h"
+#include "Format/Ifc/Def/Pset/IfcPropertyType.h"
+#include "Format/Ifc/Def/Qto/IfcQuantitySetDef.h"
+#include "Platform/QelXml.h"
+
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// The merge of what a set was read from into its export: text beside elements (which the writer
+// does not write) must not make it pair a definition with its neighbour's element.
+namespace {
+
+using namespace qel::ifc::def;
+
+std::string exported(const xml::SetDef& set) {
+    qel::xml::Document document;
+    auto root = document.rootCreate("Root");
+    const auto written = set.exportDef(root, nullptr);
+    (void)written;
+    return document.toString();
+}
+
+std::size_t members(const xml::SetDef& set) {
+    if (const auto* properties = dynamic_cast<const pset::PropertySetDef*>(&set)) {
+        std::size_t count = properties->propertyDefs.size();
+        for (const auto& property : properties->propertyDefs)
+            if (const auto* enumerated = dynamic_cast<const pset::TypePropertyEnumeratedValue*>(property->type.get()))
+                count += enumerated->constants.size();
+        return count;
+    }
+    return dynamic_cast<const qto::QuantitySetDef&>(set).quantityDefs.size();
+}
+
+// The set element of an export made by exported().
+std::unique_ptr<xml::SetDef> reread(const std::string& text) {
+    qel::xml::Document document;
+    EXPECT_TRUE(document.loadString(text));
+    qel::xml::const_Element root = *document.documentElement();
+    if (root.tagName() == "Root" && root.FirstElementChildGet() &&
+        root.FirstElementChildGet()->tagName() == "QtoSetDef")
+        root = *root.FirstElementChildGet();
+    xml::XmlSetErrors errors;
+    if (root.tagName() == "QtoSetDef")
+        return std::make_unique<qto::QuantitySetDef>(root, errors);
+    return std::make_unique<pset::PropertySetDef>(root, errors);
+}
+
+TEST(SourceElement, TextBesideElementsKeepsEveryDefinitionPairedWithItsOwn) {
+    struct Case {
+        const char* name;
+        const char* xml;
+    };
+    const Case cases[] = {
+        {"quantities",
+         "<QtoSetDef><Name>Q</Name><QtoDefs><QtoDef><Name>A</Name><QtoType>Q_AREA</QtoType></QtoDef>"
+         "<QtoDef><Name>B</Name>\n x     <QtoType>Q_AREA</QtoType></QtoDef><QtoDef><Name>C</Name>"
+         "<QtoType>Q_AREA</QtoType></QtoDef><QtoDef><Name>D</Name><QtoType>Q_AREA</QtoType>junk</QtoDef>"
+         "<QtoDef><Name>E</Name><QtoType>Q_AREA</QtoType></QtoDef></QtoDefs></QtoSetDef>"},
+        {"constants",
+         "<PropertySetDef><Name>P</Name><PropertyDefs><PropertyDef><Name>S</Name><PropertyType>"
+         "<TypePropertyEnumeratedValue><EnumList name=\"PEnum_S\"><EnumItem>A</EnumItem><EnumItem>B</EnumItem>"
+         "<EnumItem>C</EnumItem></EnumList><ConstantList><ConstantDef><Name>A</Name></ConstantDef>"
+         "<ConstantDef>x<Name>B</Name></ConstantDef><ConstantDef><Name>C</Name>y</ConstantDef></ConstantList>"
+         "</TypePropertyEnumeratedValue></PropertyType></PropertyDef></PropertyDefs></PropertySetDef>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = c.xml;
+        const auto set = reread(source);
+        const std::string first = exported(*set);
+        const auto again = reread(first);
+        EXPECT_EQ(members(*again), members(*set)) << first;
+        EXPECT_EQ(exported(*again), first);
+    }
+}
+
+} // namespace
