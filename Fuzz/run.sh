@@ -3,7 +3,9 @@
 # leak, timeout or runaway allocation. Usage: Fuzz/run.sh SECONDS [TARGET...]
 # Targets: schema where pset qto xmlconfig propertyname ids (default: all that are built).
 # Environment: IFC_DATA_DIR (corpus, default ../shared/data), IFC_FUZZ_JOBS (targets run at once,
-# default: the number of cores), IFC_FUZZ_FLAGS (extra libFuzzer flags, e.g. -workers=4 -jobs=4).
+# default: the number of cores), IFC_FUZZ_FLAGS (extra libFuzzer flags, e.g. -workers=4 -jobs=4),
+# IFC_FUZZ_MERGE=1 (after a passing run, rewrite Fuzz/corpus/<target>, minimised with -merge=1, from
+# the kept corpus and what the run found; commit it so that later runs start from there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -116,12 +118,26 @@ run_target() {
   local work=$build/run/$target
   mkdir -p "$work/corpus" "$work/artifacts"
   make_seeds "$target" "$work/seeds"
+  # The corpus kept in the repository: each run starts from the coverage earlier runs reached.
+  local kept=()
+  [ -d "Fuzz/corpus/$target" ] && kept=("Fuzz/corpus/$target")
   local dict=()
   [ -f "Fuzz/dict/$target.dict" ] && dict=(-dict="Fuzz/dict/$target.dict")
   # shellcheck disable=SC2086
   "$exe" "${dict[@]}" -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=20 \
     -rss_limit_mb=2048 -malloc_limit_mb=512 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
-    ${IFC_FUZZ_FLAGS:-} "$work/corpus" "$work/seeds" >"$work/log" 2>&1
+    ${IFC_FUZZ_FLAGS:-} "$work/corpus" "${kept[@]}" "$work/seeds" >"$work/log" 2>&1 || return 1
+  [ -n "${IFC_FUZZ_MERGE:-}" ] || return 0
+  # The kept corpus again, minimised over everything this run and earlier ones found. Only inputs of
+  # up to 4 KB are kept, so that the repository stays small: the large ones are the seeds, made anew
+  # from the data on every run.
+  rm -rf "$work/merged" "$work/small"
+  mkdir -p "$work/merged" "$work/small"
+  find "${kept[@]}" "$work/corpus" -type f -size -4097c -exec cp -t "$work/small" {} +
+  "$exe" -merge=1 -max_len="$(max_len "$target")" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=512 \
+    "$work/merged" "$work/small" >"$work/merge.log" 2>&1 || return 1
+  rm -rf "Fuzz/corpus/$target"
+  mv "$work/merged" "Fuzz/corpus/$target"
 }
 
 failed=()
