@@ -1,13 +1,18 @@
 #include "Platform/QelAssert.h"
 
+#include "Platform/QelAssertScope.h"
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace qel::assert {
 namespace {
 
 std::atomic<bool> g_enabled{false};
+// The innermost ThreadAssertScope of this thread, if any.
+thread_local ThreadAssertScope* t_scope = nullptr;
 
 struct HandlerSlot {
     std::mutex mutex;
@@ -28,10 +33,17 @@ void writeToStderr(const AssertInfo& info) {
 } // namespace
 
 bool Assert::isEnabled() noexcept {
-    return g_enabled.load(std::memory_order_relaxed);
+    return t_scope != nullptr || g_enabled.load(std::memory_order_relaxed);
 }
 
 void Assert::addAssert(const AssertInfo& info) noexcept {
+    if (ThreadAssertScope* scope = t_scope) {
+        try {
+            scope->records_.emplace_back(info);
+        } catch (...) {
+        }
+        return;
+    }
     auto& s = slot();
     std::lock_guard lock(s.mutex);
     try {
@@ -52,6 +64,18 @@ Assert::Handler Assert::setHandler(Handler handler) {
     std::lock_guard lock(s.mutex);
     std::swap(s.handler, handler);
     return handler;
+}
+
+ThreadAssertScope::ThreadAssertScope() noexcept : outer_(t_scope) {
+    t_scope = this;
+}
+
+ThreadAssertScope::~ThreadAssertScope() {
+    t_scope = outer_;
+}
+
+std::vector<AssertRecord> ThreadAssertScope::recordsTake() noexcept {
+    return std::exchange(records_, {});
 }
 
 } // namespace qel::assert

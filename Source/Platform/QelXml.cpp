@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -299,7 +300,57 @@ struct Document::Impl {
     pugi::xml_document doc;
     // The text of a file parsed in place; the nodes of `doc` point into it.
     FileBytes bytes;
+    // Taken from the text before it is parsed, since parsing in place overwrites line ends: the
+    // offset of each line's start, and of each byte that continues a UTF-8 sequence.
+    std::vector<std::size_t> lineStarts;
+    std::vector<std::size_t> continuationBytes;
+    std::size_t textSize = 0;
+
+    void vTextIndex(std::string_view text);
+    void vTextForget() noexcept {
+        lineStarts.clear();
+        continuationBytes.clear();
+        textSize = 0;
+    }
 };
+
+// A line ends at a line feed, a carriage return, or both together, as XML reads them.
+void Document::Impl::vTextIndex(std::string_view text) {
+    vTextForget();
+    textSize = text.size();
+    lineStarts.push_back(0);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const bool carriageReturns = std::memchr(begin, '\r', text.size()) != nullptr;
+    for (const char* at = begin; at < end;) {
+        const auto* next = static_cast<const char*>(
+            std::memchr(at, carriageReturns ? '\r' : '\n', static_cast<std::size_t>(end - at)));
+        if (carriageReturns) {
+            // Rare enough to be walked byte by byte.
+            for (const char* c = at; c < end; ++c)
+                if (*c == '\n' || (*c == '\r' && (c + 1 == end || c[1] != '\n')))
+                    lineStarts.push_back(static_cast<std::size_t>(c + 1 - begin));
+            break;
+        }
+        if (!next)
+            break;
+        lineStarts.push_back(static_cast<std::size_t>(next + 1 - begin));
+        at = next + 1;
+    }
+    // Most files are ASCII: blocks without a high bit are passed over whole.
+    constexpr std::size_t block = 256;
+    for (std::size_t start = 0; start < text.size(); start += block) {
+        const std::size_t stop = std::min(text.size(), start + block);
+        unsigned char any = 0;
+        for (std::size_t i = start; i < stop; ++i)
+            any |= static_cast<unsigned char>(text[i]);
+        if (!(any & 0x80))
+            continue;
+        for (std::size_t i = start; i < stop; ++i)
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+                continuationBytes.push_back(i);
+    }
+}
 
 Document::Document() : impl_(std::make_unique<Impl>()) {}
 Document::~Document() = default;
@@ -310,6 +361,10 @@ ParseResult Document::loadString(std::string_view text) {
     auto r = impl_->doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
     if (!r)
         impl_->doc.reset();
+    if (r)
+        impl_->vTextIndex(text);
+    else
+        impl_->vTextForget();
     ParseResult result = resultFrom(r, text);
     vUtf16Describe(result, text);
     // Last, since `text` may lie in the bytes of the file this document held before.
@@ -456,6 +511,7 @@ ParseResult Document::loadFile(const std::filesystem::path& path) {
         return failed;
     }
     // Parsed where the bytes lie, as pugixml's own file loading does, instead of copied once more.
+    impl_->vTextIndex(std::string_view(bytes.data.get(), bytes.size));
     auto r = impl_->doc.load_buffer_inplace(bytes.data.get(), bytes.size, kParseOptions, pugi::encoding_utf8);
     if (r)
         return resultFrom(r, std::string_view(bytes.data.get(), bytes.size));
@@ -469,6 +525,43 @@ ParseResult Document::loadFile(const std::filesystem::path& path) {
     return resultFrom(r, {});
 }
 
+TextPosition Document::positionOf(const const_Node& node) const noexcept {
+    const auto root = impl_->doc.document_element();
+    const auto owner = nodeOf(node.node_);
+    if (!root || !owner || impl_->lineStarts.empty() || owner.root() != impl_->doc)
+        return {};
+    // Element names, texts and attribute values all point into the one buffer pugixml parsed, whose
+    // start the root's offset gives.
+    const std::ptrdiff_t rootOffset = root.offset_debug();
+    if (rootOffset < 0)
+        return {};
+    // As integers: a value outside the buffer (a shared empty text) is then no undefined behaviour.
+    const auto base = reinterpret_cast<std::uintptr_t>(root.name()) - static_cast<std::uintptr_t>(rootOffset);
+    std::ptrdiff_t offset = -1;
+    if (node.attr_) {
+        const auto value = reinterpret_cast<std::uintptr_t>(attrOf(node.attr_).value());
+        if (value >= base)
+            offset = static_cast<std::ptrdiff_t>(value - base);
+    } else {
+        offset = owner.offset_debug();
+        if (offset > 0 && owner.type() == pugi::node_element)
+            --offset;
+    }
+    if (offset < 0 || static_cast<std::size_t>(offset) > impl_->textSize)
+        return {};
+    TextPosition position;
+    position.offset = static_cast<std::size_t>(offset);
+    const auto& starts = impl_->lineStarts;
+    const auto line = std::upper_bound(starts.begin(), starts.end(), position.offset);
+    position.line = static_cast<std::size_t>(line - starts.begin());
+    const std::size_t lineStart = *(line - 1);
+    const auto& wide = impl_->continuationBytes;
+    const auto wideCount = std::lower_bound(wide.begin(), wide.end(), position.offset) -
+                           std::lower_bound(wide.begin(), wide.end(), lineStart);
+    position.column = position.offset - lineStart - static_cast<std::size_t>(wideCount) + 1;
+    return position;
+}
+
 std::optional<Element> Document::documentElement() const noexcept {
     auto root = impl_->doc.document_element();
     return root ? std::optional<Element>(Element(raw(root))) : std::nullopt;
@@ -477,6 +570,7 @@ std::optional<Element> Document::documentElement() const noexcept {
 Element Document::rootCreate(std::string_view name) {
     impl_->doc.reset();
     impl_->bytes = {};
+    impl_->vTextForget();
     auto decl = impl_->doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
     auto root = impl_->doc.append_child(pugi::node_element);

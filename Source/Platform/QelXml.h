@@ -227,6 +227,17 @@ struct IFCSCHEMAPSET_EXPORT ParseResult {
     explicit operator bool() const noexcept { return ok; }
 };
 
+/// Where a node starts in the text its document was parsed from.
+struct IFCSCHEMAPSET_EXPORT TextPosition {
+    /// Bytes from the start of the text.
+    std::size_t offset = 0;
+    /// 1-based; 0 when the node has no place in a text.
+    std::size_t line = 0;
+    /// 1-based, in characters: a UTF-8 sequence counts once.
+    std::size_t column = 0;
+    explicit operator bool() const noexcept { return line != 0; }
+};
+
 /// Owns one XML document.
 class IFCSCHEMAPSET_EXPORT Document {
 public:
@@ -254,6 +265,10 @@ public:
     Element rootCreate(std::string_view name);
     /// The document as text: an XML declaration, then the elements indented by `indent` per level.
     std::string toString(std::string_view indent = "  ") const;
+    /// Where `node` starts in the text last parsed: an element at its "<", a text at its first
+    /// character, an attribute at the first character of its value. No position (line 0) for a node
+    /// made in code or one of another document.
+    TextPosition positionOf(const const_Node& node) const noexcept;
 
 private:
     struct Impl;

@@ -74,6 +74,8 @@ bool hasXmlExtension(const fs::path& path) {
     return extension == ".xml";
 }
 
+} // namespace
+
 // Named files are taken whatever their extension; folders give their *.xml files, each folder sorted
 // so that runs are repeatable.
 std::vector<fs::path> definitionFilesCollect(const std::vector<std::string>& paths) {
@@ -110,6 +112,8 @@ std::vector<fs::path> definitionFilesCollect(const std::vector<std::string>& pat
     }
     return files;
 }
+
+namespace {
 
 std::unique_ptr<xml::SetDef> setRead(const qel::xml::const_Element& root, xml::XmlSetErrors& errors) {
     if (root.boNodeNameIs("PropertySetDef"))

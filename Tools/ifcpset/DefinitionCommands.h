@@ -23,6 +23,10 @@ struct ExportOptions {
     bool force = false;
 };
 
+/// The definition files under `paths`: named files whatever their extension, the *.xml files of
+/// folders (recursively, each folder sorted). ToolError(exitUsage) when a path does not exist or a
+/// folder cannot be read.
+std::vector<std::filesystem::path> definitionFilesCollect(const std::vector<std::string>& paths);
 /// Reads, checks and collects every definition file under `paths`; prints the error listing and a
 /// summary. exitFindings when any error was recorded or a file could not be used.
 int runCheck(const std::filesystem::path& schemaPath, const std::vector<std::string>& paths,

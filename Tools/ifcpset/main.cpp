@@ -5,6 +5,7 @@
 #include "DiffCommandLine.h"
 #include "IdsCommand.h"
 #include "PsetCommand.h"
+#include "LintCommand.h"
 #include "SchemaCommands.h"
 #include "ToolHelp.h"
 #include "ToolSupport.h"
@@ -162,6 +163,7 @@ int run(int argc, char** argv) {
     vDiffCommandAdd(app, action);
     idsCommandAdd(app, action);
     vPsetCommandAdd(app, action);
+    lintCommandAdd(app, action);
     vCompletionCommandAdd(app, action);
 
     try {
