@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -165,6 +169,62 @@ TEST(QelXml, StreamFailuresReachTheCaller) {
     std::istream in(&buffer);
     qel::xml::Document doc;
     EXPECT_THROW(doc.loadStream(in), std::runtime_error);
+}
+
+} // namespace
+
+namespace {
+
+struct PositionCase {
+    const char* name;
+    std::string text;
+};
+
+// Elements are placed at their "<", texts at their first character, attributes at their value; a
+// UTF-8 sequence is one column, and CR LF, CR and LF each end one line.
+TEST(QelXml, PositionsOfElementsTextsAndAttributes) {
+    for (const auto& c : std::vector<PositionCase>{
+             {"LineFeeds", "<a>\n  <b x=\"1\">t</b>\n</a>"},
+             {"CarriageReturnLineFeeds", "<a>\r\n  <b x=\"1\">t</b>\r\n</a>"},
+             {"CarriageReturns", "<a>\r  <b x=\"1\">t</b>\r</a>"},
+             {"WideCharactersBefore", "<a>\n<ä/><b x=\"1\">t</b>\n</a>"},
+         }) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        ASSERT_TRUE(doc.loadString(c.text));
+        const auto root = doc.documentElement();
+        auto b = root->FirstElementChildGet();
+        if (!b->boNodeNameIs("b"))
+            b = b->NextElementSiblingGet();
+        const bool wide = std::string_view(c.name) == "WideCharactersBefore";
+        const std::size_t column = wide ? 5 : 3;
+        EXPECT_EQ(doc.positionOf(*root).line, 1u);
+        EXPECT_EQ(doc.positionOf(*root).column, 1u);
+        EXPECT_EQ(doc.positionOf(*b).line, 2u);
+        EXPECT_EQ(doc.positionOf(*b).column, column);
+        EXPECT_EQ(doc.positionOf(*b->AttributeNodeGet("x")).column, column + 6);
+        EXPECT_EQ(doc.positionOf(*b->FirstChildGet()).column, column + 9);
+    }
+}
+
+TEST(QelXml, PositionsSurviveParsingAFileInPlace) {
+    const auto path = std::filesystem::temp_directory_path() / "qelxml-position-test.xml";
+    // The name's end and the attribute's line break are overwritten when the file is parsed in place.
+    std::ofstream(path, std::ios::binary) << "<a\n  x=\"1\n2\">\n<b>&amp;é</b><c/>\n</a>";
+    Document doc;
+    ASSERT_TRUE(doc.loadFile(path));
+    std::filesystem::remove(path);
+    const auto root = doc.documentElement();
+    const auto c = root->FirstElementChildGet()->NextElementSiblingGet();
+    EXPECT_EQ(doc.positionOf(*root->AttributeNodeGet("x")).line, 2u);
+    EXPECT_EQ(doc.positionOf(*c).line, 4u);
+    EXPECT_EQ(doc.positionOf(*c).column, 14u);
+
+    Document other;
+    auto made = other.rootCreate("made");
+    EXPECT_FALSE(other.positionOf(made));
+    EXPECT_FALSE(doc.positionOf(made));
+    EXPECT_FALSE(doc.positionOf(const_Node()));
 }
 
 } // namespace

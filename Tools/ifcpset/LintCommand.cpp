@@ -107,15 +107,15 @@ Json sarifJson(const lint::Linter& linter) {
                          {"suggestions", finding.suggestions}}}};
         results.push_back(std::move(result));
     }
-    return {{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
-            {"version", "2.1.0"},
-            {"runs", Json::array({{{"tool",
-                                    {{"driver",
-                                      {{"name", "ifcpset"},
-                                       {"version", IFCPSET_VERSION},
-                                       {"rules", std::move(rules)}}}}},
-                                   {"columnKind", "unicodeCodePoints"},
-                                   {"results", std::move(results)}}})}};
+    return {
+        {"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
+        {"version", "2.1.0"},
+        {"runs",
+         Json::array({{{"tool",
+                        {{"driver",
+                          {{"name", "ifcpset"}, {"version", IFCPSET_VERSION}, {"rules", std::move(rules)}}}}},
+                       {"columnKind", "unicodeCodePoints"},
+                       {"results", std::move(results)}}})}};
 }
 
 int runLint(const LintOptions& options) {
@@ -142,7 +142,9 @@ int runLint(const LintOptions& options) {
         Json findings = Json::array();
         for (const auto& finding : linter.findings())
             findings.push_back(findingJson(finding));
-        vPrintJson({{"schema", schema->schemaName}, {"files", linter.filesGet()}, {"findings", std::move(findings)}});
+        vPrintJson({{"schema", schema->schemaName},
+                    {"files", linter.filesGet()},
+                    {"findings", std::move(findings)}});
     } else if (format == "sarif") {
         vPrintJson(sarifJson(linter));
     } else {
@@ -171,14 +173,17 @@ void lintCommandAdd(CLI::App& app, std::function<int()>& action) {
     auto* command = app.add_subcommand(
         "lint", "every finding of definition files, as file:line:column: severity: message [code]");
     command->add_option("SCHEMA", options->schema, "EXPRESS schema file (.exp)")->required();
-    command->add_option("PATH", options->paths, "definition files or folders (*.xml, recursively)")->required();
+    command->add_option("PATH", options->paths, "definition files or folders (*.xml, recursively)")
+        ->required();
     auto* json = command->add_flag("--json", options->json, "the same as --format json");
     command->add_option("--format", options->format, "text (default), json or sarif")
         ->check(CLI::IsMember({"text", "json", "sarif"}))
         ->excludes(json);
-    command->add_option("--fail-on", options->failOn, "exit 1 from this severity on: error (default) or warning")
+    command
+        ->add_option("--fail-on", options->failOn, "exit 1 from this severity on: error (default) or warning")
         ->check(CLI::IsMember({"error", "warning", "note"}));
-    command->add_flag("-q,--quiet", options->quiet, "no summary and no schema soft assertions on standard error");
+    command->add_flag("-q,--quiet", options->quiet,
+                      "no summary and no schema soft assertions on standard error");
     command->callback([options, &action] { action = [options] { return runLint(*options); }; });
 }
 

@@ -40,8 +40,9 @@ const std::vector<LintCode>& lintCodes() {
         {"bad-predefined-type", Error, "a predefined type that is not an item of the entity's enumeration"},
         {"check-error", Error, "another error recorded by the check against the schema"},
         {"set-refused", Error, "the check refuses the set: queries do not find it"},
-        {"duplicate-set", Warning, "a set name (in any letter case) that an earlier file has; this set is "
-                                   "discarded"},
+        {"duplicate-set", Warning,
+         "a set name (in any letter case) that an earlier file has; this set is "
+         "discarded"},
         {"version-mismatch", Error, "the file's IfcVersion names another release than the schema"},
         {"missing-name", Error, "a set, property or quantity without a name"},
         {"padded-name", Warning, "a name with leading or trailing blanks"},

@@ -28,7 +28,8 @@ std::size_t editDistance(std::string_view a, std::string_view b, std::size_t lim
         std::size_t least = current[0];
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const bool same = lower(a[i - 1]) == lower(b[j - 1]);
-            std::size_t cost = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
+            std::size_t cost =
+                std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
             if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
                 cost = std::min(cost, before[j - 2] + 1);
             current[j] = cost;

@@ -15,8 +15,7 @@ IFCSCHEMAPSET_EXPORT std::size_t editDistance(std::string_view a, std::string_vi
 
 /// The candidates near enough to `value` to be what was meant, nearest first (ties in the candidates'
 /// order), at most `count`; a candidate equal but for letter case comes first. Empty when none is near.
-IFCSCHEMAPSET_EXPORT std::vector<std::string> nearestNames(std::string_view value,
-                                                           const std::vector<std::string_view>& candidates,
-                                                           std::size_t count = 3);
+IFCSCHEMAPSET_EXPORT std::vector<std::string>
+nearestNames(std::string_view value, const std::vector<std::string_view>& candidates, std::size_t count = 3);
 
 } // namespace qel::ifc::def::lint

@@ -65,12 +65,12 @@ std::string releaseOf(std::string_view version) {
 
 const sch::Type* typeOf(const sch::ObjectBase* object) noexcept {
     return object && object->objectType == sch::ObjectBase::eType ? dynamic_cast<const sch::Type*>(object)
-                                                                   : nullptr;
+                                                                  : nullptr;
 }
 
 const sch::Entity* entityOf(const sch::ObjectBase* object) noexcept {
     return object && object->objectType == sch::ObjectBase::eEntity ? dynamic_cast<const sch::Entity*>(object)
-                                                                     : nullptr;
+                                                                    : nullptr;
 }
 
 const sch::DataTypeEnum* enumOf(const sch::Type* type) noexcept {
@@ -194,20 +194,22 @@ std::vector<std::string_view> views(std::initializer_list<std::string_view> list
 }
 
 const std::vector<std::string_view>& kindNames() {
-    static const auto names = views({"TypePropertySingleValue", "TypePropertyEnumeratedValue",
-                                     "TypePropertyBoundedValue", "TypePropertyTableValue",
-                                     "TypePropertyReferenceValue", "TypePropertyListValue", "TypeComplexProperty"});
+    static const auto names =
+        views({"TypePropertySingleValue", "TypePropertyEnumeratedValue", "TypePropertyBoundedValue",
+               "TypePropertyTableValue", "TypePropertyReferenceValue", "TypePropertyListValue",
+               "TypeComplexProperty"});
     return names;
 }
 
 // What each reader takes from an element's children, to place the "Unknown xml node" records and to
 // name what would have been read there.
 const std::vector<std::string_view>& vocabulary(std::string_view parent, bool quantities) {
-    static const auto psetRoot = views({"Name", "Definition", "IfcVersion", "ApplicableClasses",
-                                        "ApplicableTypeValue", "PropertyDefs", "PsetDefinitionAliases",
-                                        "Applicability"});
-    static const auto qtoRoot = views({"Name", "Definition", "IfcVersion", "ApplicableClasses",
-                                       "ApplicableTypeValue", "QtoDefs", "QtoDefinitionAliases", "Applicability"});
+    static const auto psetRoot =
+        views({"Name", "Definition", "IfcVersion", "ApplicableClasses", "ApplicableTypeValue", "PropertyDefs",
+               "PsetDefinitionAliases", "Applicability"});
+    static const auto qtoRoot =
+        views({"Name", "Definition", "IfcVersion", "ApplicableClasses", "ApplicableTypeValue", "QtoDefs",
+               "QtoDefinitionAliases", "Applicability"});
     static const auto property =
         views({"Name", "Definition", "NameAliases", "DefinitionAliases", "PropertyType", "ValueDef"});
     static const auto quantity = views({"Name", "Definition", "NameAliases", "DefinitionAliases", "QtoType"});
@@ -282,23 +284,25 @@ private:
     // Checks of lint's own.
     void vSetChecks();
     void vMemberChecks(Member& member);
-    void vPropertyChecks(const pset::PropertyDef& property, const const_Element& element, const std::string& path,
-                         Member& pool);
+    void vPropertyChecks(const pset::PropertyDef& property, const const_Element& element,
+                         const std::string& path, Member& pool);
     void vQuantityChecks(const qto::QuantityDef& quantity, const const_Element& element, Member& pool);
     void vNameChecks(const std::string& name, const const_Element& element, const std::string& path);
-    void vDataTypeCheck(const pset::TypePropertyReferenceValue& value, const const_Element& element, bool isValue,
-                        const std::string& path, Member& pool);
+    void vDataTypeCheck(const pset::TypePropertyReferenceValue& value, const const_Element& element,
+                        bool isValue, const std::string& path, Member& pool);
     void vUnitChecks(const const_Element& element, const std::string& path, Member& pool);
     void vBoundChecks(const pset::TypePropertyBoundedValue& value, const const_Element& element,
                       const std::string& path, Member& pool);
     void vEnumerationChecks(const pset::TypePropertyEnumeratedValue& value, const const_Element& element,
                             const std::string& path);
-    void vDuplicateNames(const std::vector<std::pair<std::string, const_Element>>& named, const std::string& prefix);
+    void vDuplicateNames(const std::vector<std::pair<std::string, const_Element>>& named,
+                         const std::string& prefix);
 
     static bool explain(Member& pool, std::string_view function, std::string_view message);
 
     Finding& add(std::string_view code, const const_Node& at, std::string property, std::string subject,
-                 std::string message, std::string value = {}, const std::vector<std::string>& suggestions = {});
+                 std::string message, std::string value = {},
+                 const std::vector<std::string>& suggestions = {});
     qel::xml::TextPosition where(const const_Node& node) const;
     std::string memberPath(int member) const;
 
@@ -328,8 +332,9 @@ std::string FileChecker::memberPath(int member) const {
     return members_[static_cast<std::size_t>(member)].def->name;
 }
 
-Finding& FileChecker::add(std::string_view code, const const_Node& at, std::string property, std::string subject,
-                          std::string message, std::string value, const std::vector<std::string>& suggestions) {
+Finding& FileChecker::add(std::string_view code, const const_Node& at, std::string property,
+                          std::string subject, std::string message, std::string value,
+                          const std::vector<std::string>& suggestions) {
     Finding finding;
     finding.file = out_.file;
     const auto position = where(at);
@@ -402,7 +407,8 @@ void FileChecker::vChildSites(const const_Element& element, std::string_view par
         else if (tag == "DefiningValue" || tag == "DefinedValue" || tag == "ListValue")
             vChildSites(child, tag, member);
         else if (tag == "ConstantList")
-            forChildren(child, [&](const const_Element& constant) { vChildSites(constant, "ConstantDef", member); });
+            forChildren(child,
+                        [&](const const_Element& constant) { vChildSites(constant, "ConstantDef", member); });
     });
 }
 
@@ -499,8 +505,9 @@ void FileChecker::vReadRecord(const xml::XmlSetError& record) {
             names.push_back(xml::sTemplateTypeName(static_cast<xml::TemplateType>(value)));
         auto suggestions = nearestNames(record.subject, names);
         add("bad-template-type", root_.AttributeNodeGet("templatetype").value_or(qel::xml::const_Attr()), {},
-            "@templatetype", "template type " + inQuotes(record.subject) + " is none of the template types" +
-                                 didYouMean(suggestions),
+            "@templatetype",
+            "template type " + inQuotes(record.subject) + " is none of the template types" +
+                didYouMean(suggestions),
             record.subject, std::move(suggestions));
         return;
     }
@@ -509,7 +516,8 @@ void FileChecker::vReadRecord(const xml::XmlSetError& record) {
         // The records come in document order: look on from the last place found, then from the start.
         for (int pass = 0; pass < 2 && !site; ++pass)
             for (std::size_t i = pass == 0 ? siteCursor_ : 0; i < sites_.size(); ++i)
-                if (!sites_[i].used && sites_[i].identifier == identifier && sites_[i].key == record.subject) {
+                if (!sites_[i].used && sites_[i].identifier == identifier &&
+                    sites_[i].key == record.subject) {
                     site = &sites_[i];
                     siteCursor_ = i + 1;
                     break;
@@ -531,7 +539,8 @@ void FileChecker::vReadRecord(const xml::XmlSetError& record) {
             if (site && site->member >= 0)
                 explain(members_[static_cast<std::size_t>(site->member)], "TypePropertySingleValue::boCheck",
                         "Could not find attribute");
-            add("missing-unit-type", at, property, "UnitType", "UnitType without a type attribute is not read");
+            add("missing-unit-type", at, property, "UnitType",
+                "UnitType without a type attribute is not read");
             return;
         }
         if (record.subject == "IfcVersion" && parent.empty()) {
@@ -542,13 +551,13 @@ void FileChecker::vReadRecord(const xml::XmlSetError& record) {
         auto suggestions = nearestNames(record.subject, vocabulary(parent, quantities_));
         const std::string in = parent.empty() ? std::string(root_.tagName()) : std::string(parent);
         add("unknown-element", at, property, std::string(record.subject),
-            "element <" + record.subject + "> is not read in <" + in + ">" + didYouMean(suggestions), record.subject,
-            std::move(suggestions));
+            "element <" + record.subject + "> is not read in <" + in + ">" + didYouMean(suggestions),
+            record.subject, std::move(suggestions));
         return;
     }
     if (record.message == "Complex property nested too deeply") {
-        add("nested-too-deeply", at, property, record.subject, "complex properties nested too deeply to be read",
-            record.subject);
+        add("nested-too-deeply", at, property, record.subject,
+            "complex properties nested too deeply to be read", record.subject);
         return;
     }
     add("read-error", at, property, record.subject, record.message, record.subject);
@@ -588,7 +597,8 @@ void FileChecker::vCheckRecord(const xml::XmlSetError& record, std::size_t& next
     }
     nextClass = index + 1;
     const auto& applicable = classes[index];
-    const const_Node at = index < classElements_.size() ? const_Node(classElements_[index]) : const_Node(root_);
+    const const_Node at =
+        index < classElements_.size() ? const_Node(classElements_[index]) : const_Node(root_);
     const std::string written = applicable.predefinedType.empty()
                                     ? applicable.className
                                     : applicable.className + "/" + applicable.predefinedType;
@@ -637,8 +647,8 @@ void FileChecker::vCheckRecord(const xml::XmlSetError& record, std::size_t& next
         add("bad-predefined-type", at, {}, "ClassName",
             "predefined type " + inQuotes(applicable.predefinedType) + " of " +
                 (entity ? entity->name : applicable.className) + " is not an item of " +
-                (type ? type->name : std::string("its enumeration")) + " (valid: " + joined(suggestions) + ")" +
-                didYouMean(near),
+                (type ? type->name : std::string("its enumeration")) + " (valid: " + joined(suggestions) +
+                ")" + didYouMean(near),
             applicable.predefinedType, std::move(suggestions));
         return;
     }
@@ -647,7 +657,8 @@ void FileChecker::vCheckRecord(const xml::XmlSetError& record, std::size_t& next
 
 // ---- lint's own checks ----------------------------------------------------------------------------
 
-void FileChecker::vNameChecks(const std::string& name, const const_Element& element, const std::string& path) {
+void FileChecker::vNameChecks(const std::string& name, const const_Element& element,
+                              const std::string& path) {
     const auto nameElement = lastChild(element, "Name");
     const const_Node at = nameElement ? const_Node(*nameElement) : const_Node(element);
     const std::string what = path.empty() ? "set" : element.boNodeNameIs("QtoDef") ? "quantity" : "property";
@@ -656,8 +667,8 @@ void FileChecker::vNameChecks(const std::string& name, const const_Element& elem
         return;
     }
     if (trimmed(name) != name)
-        add("padded-name", at, path, "Name", "the name " + inQuotes(name) + " has blanks around it",
-            name, {std::string(trimmed(name))});
+        add("padded-name", at, path, "Name", "the name " + inQuotes(name) + " has blanks around it", name,
+            {std::string(trimmed(name))});
 }
 
 void FileChecker::vDataTypeCheck(const pset::TypePropertyReferenceValue& value, const const_Element& element,
@@ -677,8 +688,8 @@ void FileChecker::vDataTypeCheck(const pset::TypePropertyReferenceValue& value, 
     const const_Node at = typeAttribute ? const_Node(*typeAttribute)
                           : typeElement ? const_Node(*typeElement)
                                         : const_Node(element);
-    const std::string subject = typeAttribute ? (typeAttribute->boNodeNameIs("reftype") ? "@reftype" : "DataType/@type")
-                                              : "DataType";
+    const std::string subject =
+        typeAttribute ? (typeAttribute->boNodeNameIs("reftype") ? "@reftype" : "DataType/@type") : "DataType";
     const sch::ObjectBase* object = dataType.empty() ? nullptr : facts_.schema.pObjectFromName(dataType);
     if (!dataType.empty() && !object)
         explain(pool, "TypePropertyReferenceValue::checkForErrors", kExpectedName);
@@ -694,7 +705,8 @@ void FileChecker::vDataTypeCheck(const pset::TypePropertyReferenceValue& value, 
         const sch::ObjectBase* inner = facts_.schema.pObjectFromName(bare);
         auto suggestions = inner ? std::vector<std::string>{inner->name} : nearestNames(bare, candidates);
         add("padded-data-type", at, path, subject,
-            "data type " + inQuotes(dataType) + " has blanks around it, so it names nothing" + didYouMean(suggestions),
+            "data type " + inQuotes(dataType) + " has blanks around it, so it names nothing" +
+                didYouMean(suggestions),
             dataType, std::move(suggestions));
         return;
     }
@@ -710,7 +722,8 @@ void FileChecker::vDataTypeCheck(const pset::TypePropertyReferenceValue& value, 
         return;
     const sch::Type* type = typeOf(object);
     if (!type) {
-        const std::string kind = object->objectType == sch::ObjectBase::eEntity ? "an entity" : "no defined type";
+        const std::string kind =
+            object->objectType == sch::ObjectBase::eEntity ? "an entity" : "no defined type";
         add("not-a-defined-type", at, path, subject,
             "data type " + inQuotes(dataType) + " is " + kind + " of " + facts_.schema.schemaName +
                 "; a value needs a defined type",
@@ -719,7 +732,8 @@ void FileChecker::vDataTypeCheck(const pset::TypePropertyReferenceValue& value, 
     }
     if (facts_.hasValueSelect && !facts_.valueTypes.contains(type))
         add("not-a-value-type", at, path, subject,
-            "data type " + inQuotes(dataType) + " is not a member of IfcValue, the types a property value can take",
+            "data type " + inQuotes(dataType) +
+                " is not a member of IfcValue, the types a property value can take",
             dataType);
 }
 
@@ -799,15 +813,17 @@ void FileChecker::vBoundChecks(const pset::TypePropertyBoundedValue& value, cons
         // A number or "?" (no bound) is what a bound normally holds, not a name to look up.
         if (isNumberOrUnbounded(bound))
             return;
-        add("unknown-bound", attribute ? const_Node(*attribute) : const_Node(element), path, std::string(subject),
-            "bound " + inQuotes(bound) + " is neither a number nor a name of " + facts_.schema.schemaName, bound);
+        add("unknown-bound", attribute ? const_Node(*attribute) : const_Node(element), path,
+            std::string(subject),
+            "bound " + inQuotes(bound) + " is neither a number nor a name of " + facts_.schema.schemaName,
+            bound);
     };
     check(value.lowerBound, lower, "LowerBoundValue/@value");
     check(value.upperBound, upper, "UpperBoundValue/@value");
 }
 
-void FileChecker::vEnumerationChecks(const pset::TypePropertyEnumeratedValue& value, const const_Element& element,
-                                     const std::string& path) {
+void FileChecker::vEnumerationChecks(const pset::TypePropertyEnumeratedValue& value,
+                                     const const_Element& element, const std::string& path) {
     std::map<std::string, std::size_t, std::less<>> seen;
     std::optional<const_Element> list;
     forChildren(element, [&](const const_Element& child) {
@@ -848,7 +864,8 @@ void FileChecker::vDuplicateNames(const std::vector<std::pair<std::string, const
         const auto [found, inserted] = first.try_emplace(name, line);
         if (!inserted)
             add("duplicate-property", at, prefix + name, "Name",
-                inQuotes(name) + " is defined twice in the set (first on line " + std::to_string(found->second) + ")",
+                inQuotes(name) + " is defined twice in the set (first on line " +
+                    std::to_string(found->second) + ")",
                 name);
     }
 }
@@ -938,7 +955,8 @@ void FileChecker::vPropertyChecks(const pset::PropertyDef& property, const const
     }
 }
 
-void FileChecker::vQuantityChecks(const qto::QuantityDef& quantity, const const_Element& element, Member& pool) {
+void FileChecker::vQuantityChecks(const qto::QuantityDef& quantity, const const_Element& element,
+                                  Member& pool) {
     const std::string& path = quantity.name;
     vNameChecks(quantity.name, element, path);
     const auto qtoType = lastChild(element, "QtoType");
@@ -955,21 +973,23 @@ void FileChecker::vQuantityChecks(const qto::QuantityDef& quantity, const const_
         }
         explain(pool, "QuantityType::pCreate", "Unknown node");
         const std::string text(child->getNodeValue());
-        auto suggestions =
-            nearestNames(trimmed(text), views({"Q_COUNT", "Q_WEIGHT", "Q_LENGTH", "Q_AREA", "Q_VOLUME", "Q_TIME"}));
+        auto suggestions = nearestNames(
+            trimmed(text), views({"Q_COUNT", "Q_WEIGHT", "Q_LENGTH", "Q_AREA", "Q_VOLUME", "Q_TIME"}));
         add("unknown-quantity-type", *qtoType, path, "QtoType",
-            "quantity type " + inQuotes(text) + " is none of the quantity keywords" + didYouMean(suggestions), text,
-            std::move(suggestions));
+            "quantity type " + inQuotes(text) + " is none of the quantity keywords" + didYouMean(suggestions),
+            text, std::move(suggestions));
         return;
     }
     const auto measure = quantity.type->sMeasureType();
     if (!typeOf(facts_.schema.pObjectFromName(measure)))
         add("unknown-measure-type", *qtoType, path, "QtoType",
-            facts_.schema.schemaName + " has no defined type " + measure + " for " + quantity.type->getQtoType(),
+            facts_.schema.schemaName + " has no defined type " + measure + " for " +
+                quantity.type->getQtoType(),
             measure);
     if (!entityOf(facts_.schema.pObjectFromName(quantity.type->sEntityName())))
         add("unknown-kind-entity", *qtoType, path, "QtoType",
-            facts_.schema.schemaName + " has no entity " + quantity.type->sEntityName() + " to hold this quantity",
+            facts_.schema.schemaName + " has no entity " + quantity.type->sEntityName() +
+                " to hold this quantity",
             quantity.type->sEntityName());
 }
 
@@ -988,8 +1008,8 @@ void FileChecker::vSetChecks() {
     vNameChecks(set_->name, root_, {});
     if (set_->applicableClasses.empty()) {
         const auto classes = lastChild(root_, "ApplicableClasses");
-        add("no-applicable-classes", classes ? const_Node(*classes) : const_Node(root_), {}, "ApplicableClasses",
-            "the set applies to no class");
+        add("no-applicable-classes", classes ? const_Node(*classes) : const_Node(root_), {},
+            "ApplicableClasses", "the set applies to no class");
     }
     std::vector<std::pair<std::string, const_Element>> named;
     for (const Member& member : members_)
@@ -1034,7 +1054,8 @@ void FileChecker::vRun() {
     for (std::size_t i = readRecords; i < errors.errors.size(); ++i)
         vCheckRecord(errors.errors[i], nextClass);
     if (!accepted)
-        add("set-refused", root_, {}, std::string(root_.tagName()), "the check refuses the set, so no query finds it");
+        add("set-refused", root_, {}, std::string(root_.tagName()),
+            "the check refuses the set, so no query finds it");
     vSetChecks();
     for (Member& member : members_)
         vMemberChecks(member);
@@ -1061,8 +1082,8 @@ void FileChecker::vRun() {
         });
         add("version-mismatch", version ? const_Node(*version) : const_Node(root_), {}, "IfcVersion/@version",
             "the file is written for " + set_->ifcVersion + ", the schema is " + facts_.schema.schemaName +
-                (others ? "; its " + std::to_string(others) + " other finding" + (others == 1 ? " is" : "s are") +
-                              " kept as notes"
+                (others ? "; its " + std::to_string(others) + " other finding" +
+                              (others == 1 ? " is" : "s are") + " kept as notes"
                         : std::string()),
             set_->ifcVersion);
     }
@@ -1110,7 +1131,8 @@ FileLint lintDocument(const Linter::Facts& facts, std::string file, const qel::x
     if (!root->boNodeNameIs("PropertySetDef") && !root->boNodeNameIs("QtoSetDef")) {
         const auto position = document.positionOf(*root);
         fileFinding("unknown-root", position.line, position.column,
-                    "root element <" + std::string(root->tagName()) + "> is neither PropertySetDef nor QtoSetDef",
+                    "root element <" + std::string(root->tagName()) +
+                        "> is neither PropertySetDef nor QtoSetDef",
                     std::string(root->tagName()));
         return out;
     }
@@ -1187,8 +1209,8 @@ void Linter::vAdd(FileLint file) {
             continue;
         const std::string other = found->second.property.empty() ? "its set" : found->second.property;
         across("duplicate-identifier", identifier.line, identifier.column, identifier.property, "@ifdguid",
-               "identifier " + identifier.text + " is also the one of " + other + " in " + found->second.file +
-                   ":" + std::to_string(found->second.line),
+               "identifier " + identifier.text + " is also the one of " + other + " in " +
+                   found->second.file + ":" + std::to_string(found->second.line),
                identifier.text);
     }
     findingsSort(file.findings);
