@@ -156,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"applies_Pset_DoorCommon",
                    {"applies", "--json", schemaFile, "--defs", psdFolder, "Pset_DoorCommon"},
                    0},
+        GoldenCase{"lint", {"lint", schemaFile, psdFolder}, 1},
+        GoldenCase{"lint", {"lint", "--json", schemaFile, psdFolder}, 1},
         GoldenCase{"xmlconfig", {"xmlconfig", schemaFile, configFile}, 1},
         GoldenCase{"xmlconfig", {"xmlconfig", "--json", schemaFile, configFile}, 1}),
     [](const auto& param) {
@@ -205,6 +207,22 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"SetsWithoutEntity", {"sets", schemaFile, "--defs", psdFolder}, 2, "", "ENTITY"},
         StatusCase{"ExportWithoutOut", {"export", schemaFile, "--defs", psdFolder}, 2, "", "--out"},
         StatusCase{"Version", {"--version"}, 0, "ifcpset 0.1.0\n", ""},
+        StatusCase{"LintMissingPath", {"lint", schemaFile, "nope/"}, 2, "", "nope/"},
+        StatusCase{"LintUnknownFormat", {"lint", "--format", "xml", schemaFile, psdFolder}, 2, "", "xml"},
+        StatusCase{
+            "LintCleanFile", {"lint", "-q", schemaFile, psdFolder + "/Pset_WallCommon.xml"}, 0, "", ""},
+        StatusCase{"LintWarningsPassByDefault",
+                   {"lint", schemaFile, psdFolder + "/Pset_WallCommon.xml",
+                    psdFolder + "/drafts/Pset_WallCommon_Old.xml"},
+                   0,
+                   std::nullopt,
+                   "2 files linted: 0 errors, 1 warning, 0 notes"},
+        StatusCase{"LintFailOnWarning",
+                   {"lint", "-q", "--fail-on", "warning", schemaFile, psdFolder + "/Pset_WallCommon.xml",
+                    psdFolder + "/drafts/Pset_WallCommon_Old.xml"},
+                   1,
+                   std::nullopt,
+                   ""},
         StatusCase{"NoSetForEntity", {"sets", schemaFile, "--defs", psdFolder, "-q", "IfcRoot"}, 1, "", ""},
         StatusCase{
             "UnknownPredefinedType",
@@ -259,12 +277,68 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Help, EveryCommandDescribesItsOptions) {
     for (const std::string command : {"info", "entity", "type", "dump", "check", "sets", "applies",
-                                      "property", "export", "xmlconfig", "diff"}) {
+                                      "property", "export", "xmlconfig", "diff", "lint"}) {
         SCOPED_TRACE(command);
         const auto run = runTool({command, "--help"});
         EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.out.find("--quiet"), std::string::npos) << run.out;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// lint
+
+TEST(Lint, SarifHasTheRequiredFieldsAndTheFindingsOfJson) {
+    const auto sarif = jsonOf(runTool({"lint", "-q", "--format", "sarif", schemaFile, psdFolder}));
+    const auto json = jsonOf(runTool({"lint", "-q", "--json", schemaFile, psdFolder}));
+    EXPECT_EQ(sarif["version"], "2.1.0");
+    EXPECT_TRUE(sarif["$schema"].is_string());
+    ASSERT_EQ(sarif["runs"].size(), 1u);
+    const auto& run = sarif["runs"][0];
+    EXPECT_EQ(run["tool"]["driver"]["name"], "ifcpset");
+    const auto& rules = run["tool"]["driver"]["rules"];
+    ASSERT_TRUE(rules.is_array());
+    std::set<std::string> ids;
+    for (const auto& rule : rules) {
+        ASSERT_TRUE(rule["id"].is_string());
+        EXPECT_TRUE(ids.insert(rule["id"].get<std::string>()).second);
+        EXPECT_TRUE(rule["shortDescription"]["text"].is_string());
+    }
+    const auto& results = run["results"];
+    ASSERT_EQ(results.size(), json["findings"].size());
+    ASSERT_GT(results.size(), 0u);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const auto& result = results[i];
+        const auto& finding = json["findings"][i];
+        EXPECT_EQ(result["ruleId"], finding["code"]);
+        EXPECT_EQ(rules[result["ruleIndex"].get<std::size_t>()]["id"], result["ruleId"]);
+        EXPECT_EQ(result["level"], finding["severity"]);
+        EXPECT_TRUE(result["message"]["text"].is_string());
+        const auto& location = result["locations"].at(0)["physicalLocation"];
+        EXPECT_EQ(location["artifactLocation"]["uri"], finding["file"]);
+        EXPECT_EQ(location["region"]["startLine"], finding["line"]);
+        EXPECT_GE(location["region"]["startColumn"].get<int>(), 1);
+    }
+}
+
+TEST(Lint, TextLinesHaveTheFormOfCompilerDiagnostics) {
+    const auto run = runTool({"lint", "-q", schemaFile, psdFolder});
+    EXPECT_EQ(run.status, 1);
+    const std::regex form(R"(^[^:]+:[0-9]+:[0-9]+: (error|warning|note): .+ \[[a-z-]+\]$)");
+    std::istringstream lines(run.out);
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_TRUE(std::regex_match(line, form)) << line;
+    EXPECT_EQ(count, jsonOf(runTool({"lint", "-q", "--json", schemaFile, psdFolder}))["findings"].size());
+    EXPECT_EQ(run.out.find("Source/"), std::string::npos);
+}
+
+TEST(Lint, AFolderWithoutDefinitionFilesIsAnError) {
+    const auto dir = scratchDir() / "lint-empty";
+    writeFile(dir / "readme.txt", "nothing to lint");
+    const auto run = runTool({"lint", schemaFile, dir.string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("no definition file"), std::string::npos) << run.err;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -79,8 +79,8 @@ TEST_F(LinterTest, PlantedDefectsAreFoundAtTheirPlaceWithTheRightSuggestion) {
     const std::vector<Plant> plants{
         {"unknown-data-type", "\"IfcLengthMeasure\"", "\"IfcLenghtMeasure\"", "IfcLenghtMeasure",
          "IfcLengthMeasure"},
-        {"bad-predefined-type", "IfcPipeSegment/CULVERT", "IfcPipeSegment/CULVRT", "<ClassName>IfcPipeSegment",
-         "CULVERT"},
+        {"bad-predefined-type", "IfcPipeSegment/CULVERT", "IfcPipeSegment/CULVRT",
+         "<ClassName>IfcPipeSegment", "CULVERT"},
         {"missing-data-type", "<DataType type=\"IfcLengthMeasure\" />", "<DataType />", "<DataType />", ""},
         {"duplicate-property", "<Name>ClearDepth</Name>", "<Name>InternalWidth</Name>",
          "<Name>InternalWidth</Name>\n      <Definition>The clear depth", ""},
@@ -110,11 +110,13 @@ TEST_F(LinterTest, PlantedDefectsAreFoundAtTheirPlaceWithTheRightSuggestion) {
     }
 }
 
-std::string propertySet(const std::string& properties, const std::string& head = "<IfcVersion version=\"IFC4\"/>",
+std::string propertySet(const std::string& properties,
+                        const std::string& head = "<IfcVersion version=\"IFC4\"/>",
                         const std::string& classes = "<ClassName>IfcWall</ClassName>") {
     return "<PropertySetDef templatetype=\"PSET_TYPEDRIVENOVERRIDE\">\n  " + head +
            "\n  <Name>Pset_Test</Name>\n  <ApplicableClasses>" + classes +
-           "</ApplicableClasses>\n  <PropertyDefs>\n" + properties + "\n  </PropertyDefs>\n</PropertySetDef>\n";
+           "</ApplicableClasses>\n  <PropertyDefs>\n" + properties +
+           "\n  </PropertyDefs>\n</PropertySetDef>\n";
 }
 
 std::string single(const std::string& inner, const std::string& name = "Width") {
@@ -140,8 +142,8 @@ TEST_F(LinterTest, EachCheckGivesOneFindingWithItsValueAndSuggestion) {
          propertySet("<PropertyDef><Name>Material</Name><PropertyType><TypePropertyReferenceValue "
                      "reftype=\"IfcMaterial \"/></PropertyType></PropertyDef>"),
          "padded-data-type", "IfcMaterial ", "IfcMaterial"},
-        {"EntityAsDataType", propertySet(single("<DataType type=\"IfcWall\"/>")), "not-a-defined-type", "IfcWall",
-         ""},
+        {"EntityAsDataType", propertySet(single("<DataType type=\"IfcWall\"/>")), "not-a-defined-type",
+         "IfcWall", ""},
         {"NoValueType", propertySet(single("<DataType type=\"IfcWallTypeEnum\"/>")), "not-a-value-type",
          "IfcWallTypeEnum", ""},
         {"UnknownKind",
@@ -149,8 +151,9 @@ TEST_F(LinterTest, EachCheckGivesOneFindingWithItsValueAndSuggestion) {
                      "</PropertyDef>"),
          "unknown-value-kind", "TypePropertySingelValue", "TypePropertySingleValue"},
         {"UnknownElement",
-         propertySet("<PropertyDef><Nme>Width</Nme><Name>Width</Name><PropertyType><TypePropertySingleValue>" +
-                     length + "</TypePropertySingleValue></PropertyType></PropertyDef>"),
+         propertySet(
+             "<PropertyDef><Nme>Width</Nme><Name>Width</Name><PropertyType><TypePropertySingleValue>" +
+             length + "</TypePropertySingleValue></PropertyType></PropertyDef>"),
          "unknown-element", "Nme", "Name"},
         {"EmptyEnumeration",
          propertySet("<PropertyDef><Name>Kind</Name><PropertyType><TypePropertyEnumeratedValue><EnumList "
@@ -166,17 +169,19 @@ TEST_F(LinterTest, EachCheckGivesOneFindingWithItsValueAndSuggestion) {
                      "<ValueRangeDef><LowerBoundValue value=\"zero\"/><UpperBoundValue value=\"?\"/>"
                      "</ValueRangeDef></TypePropertyBoundedValue></PropertyType></PropertyDef>"),
          "unknown-bound", "zero", ""},
-        {"NoClasses", propertySet(single(length), "<IfcVersion version=\"IFC4\"/>", ""), "no-applicable-classes",
-         "", ""},
+        {"NoClasses", propertySet(single(length), "<IfcVersion version=\"IFC4\"/>", ""),
+         "no-applicable-classes", "", ""},
         {"BadTemplateType",
          replaced(propertySet(single(length)), "PSET_TYPEDRIVENOVERRIDE", "PSET_TYPEDRIVENOVERIDE"),
          "bad-template-type", "PSET_TYPEDRIVENOVERIDE", "PSET_TYPEDRIVENOVERRIDE"},
         {"UnknownQuantityType",
-         "<QtoSetDef><Name>Qto_Test</Name><ApplicableClasses><ClassName>IfcWall</ClassName></ApplicableClasses>"
+         "<QtoSetDef><Name>Qto_Test</Name><ApplicableClasses><ClassName>IfcWall</ClassName></"
+         "ApplicableClasses>"
          "<QtoDefs><QtoDef><Name>Length</Name><QtoType>Q_LENGHT</QtoType></QtoDef></QtoDefs></QtoSetDef>",
          "unknown-quantity-type", "Q_LENGHT", "Q_LENGTH"},
         {"EmptyQuantityType",
-         "<QtoSetDef><Name>Qto_Test</Name><ApplicableClasses><ClassName>IfcWall</ClassName></ApplicableClasses>"
+         "<QtoSetDef><Name>Qto_Test</Name><ApplicableClasses><ClassName>IfcWall</ClassName></"
+         "ApplicableClasses>"
          "<QtoDefs><QtoDef><Name>Length</Name><QtoType/></QtoDef></QtoDefs></QtoSetDef>",
          "missing-quantity-type", "", ""},
     };
@@ -201,9 +206,10 @@ TEST_F(LinterTest, NumericBoundsAndAnUntouchedSetGiveNoFinding) {
     const Linter linter(corpusSchema("IFC4"));
     const auto lint = linter.lintText(
         "bounds.xml",
-        propertySet("<PropertyDef><Name>Width</Name><PropertyType><TypePropertyBoundedValue><DataType "
-                    "type=\"IfcLengthMeasure\"/><ValueRangeDef><LowerBoundValue value=\"-1.5e3\"/><UpperBoundValue "
-                    "value=\"?\"/></ValueRangeDef></TypePropertyBoundedValue></PropertyType></PropertyDef>"));
+        propertySet(
+            "<PropertyDef><Name>Width</Name><PropertyType><TypePropertyBoundedValue><DataType "
+            "type=\"IfcLengthMeasure\"/><ValueRangeDef><LowerBoundValue value=\"-1.5e3\"/><UpperBoundValue "
+            "value=\"?\"/></ValueRangeDef></TypePropertyBoundedValue></PropertyType></PropertyDef>"));
     EXPECT_TRUE(lint.findings.empty()) << codesOf(lint);
 }
 
