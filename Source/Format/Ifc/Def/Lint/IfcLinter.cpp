@@ -2,6 +2,7 @@
 
 #include "Format/Ifc/Def/Common/IfcTemplateType.h"
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
+#include "Format/Ifc/Def/IfcApplicability.h"
 #include "Format/Ifc/Def/Lint/IfcLintSuggest.h"
 #include "Format/Ifc/Def/Pset/IfcPropertyDef.h"
 #include "Format/Ifc/Def/Pset/IfcPropertySetDef.h"
@@ -563,25 +564,6 @@ void FileChecker::vReadRecord(const xml::XmlSetError& record) {
     add("read-error", at, property, record.subject, record.message, record.subject);
 }
 
-namespace {
-
-const sch::Attribute* predefinedTypeAttribute(const sch::Entity& entity) {
-    static constexpr std::string_view upperName = "PREDEFINEDTYPE";
-    for (const sch::Attribute& attribute : entity.attributes)
-        if (attribute.nameUpper == upperName)
-            return &attribute;
-    return entity.pSupertype ? entity.pSupertype->pAttributeFromNameUpper(upperName, true) : nullptr;
-}
-
-const sch::Type* predefinedTypeType(const sch::Entity& entity) {
-    const sch::Attribute* attribute = predefinedTypeAttribute(entity);
-    if (!attribute || attribute->typeChain.empty())
-        return nullptr;
-    return typeOf(attribute->typeChain.front());
-}
-
-} // namespace
-
 void FileChecker::vCheckRecord(const xml::XmlSetError& record, std::size_t& nextClass) {
     const auto& classes = set_->applicableClasses;
     auto matches = [&](const xml::ApplicableClasses& applicable) {
@@ -639,9 +621,11 @@ void FileChecker::vCheckRecord(const xml::XmlSetError& record, std::size_t& next
         return;
     }
     if (record.message.starts_with("Predefined type set on xml set, but the value is illegal")) {
-        const sch::Type* type = entity ? predefinedTypeType(*entity) : nullptr;
-        const auto* items = enumOf(type);
-        std::vector<std::string> suggestions = items ? items->items : std::vector<std::string>();
+        const sch::Attribute* attribute = entity ? pPredefinedTypeAttribute(*entity) : nullptr;
+        const sch::Type* type =
+            attribute && !attribute->typeChain.empty() ? typeOf(attribute->typeChain.front()) : nullptr;
+        const auto* items = entity ? pPredefinedTypeItems(*entity) : nullptr;
+        std::vector<std::string> suggestions = items ? *items : std::vector<std::string>();
         std::vector<std::string_view> candidates(suggestions.begin(), suggestions.end());
         const auto near = nearestNames(applicable.predefinedType, candidates, 1);
         add("bad-predefined-type", at, {}, "ClassName",

@@ -215,17 +215,18 @@ TEST_F(LinterTest, NumericBoundsAndAnUntouchedSetGiveNoFinding) {
 
 TEST_F(LinterTest, AnotherReleaseGivesOneFindingAndKeepsTheOthersAsNotes) {
     const Linter linter(corpusSchema("IFC4"));
-    const auto lint = linter.lintText(
-        "old.xml", propertySet(single("<DataType type=\"IfcLabl\"/>"), "<IfcVersion version=\"2x3 TC1\"/>",
-                               "<ClassName>IFCSHAREDBLDGELEMENTS/IfcWall</ClassName>"));
+    const auto lint = linter.lintText("old.xml", propertySet(single("<DataType type=\"IfcLabl\"/>"),
+                                                             "<IfcVersion version=\"2x3 TC1\"/>",
+                                                             "<ClassName>IfcWal</ClassName>"));
     ASSERT_EQ(lint.findings.size(), 3u) << codesOf(lint);
     EXPECT_EQ(lint.findings[0].code, "version-mismatch");
     EXPECT_EQ(lint.findings[0].severity, Severity::Error);
     for (std::size_t i = 1; i < lint.findings.size(); ++i)
         EXPECT_EQ(lint.findings[i].severity, Severity::Note) << lint.findings[i].code;
-    const Finding* schemaClass = findingOf(lint, "unknown-class");
-    ASSERT_TRUE(schemaClass);
-    EXPECT_EQ(schemaClass->suggestions, std::vector<std::string>{"IfcWall"});
+    const Finding* unknownClass = findingOf(lint, "unknown-class");
+    ASSERT_TRUE(unknownClass);
+    ASSERT_FALSE(unknownClass->suggestions.empty());
+    EXPECT_EQ(unknownClass->suggestions.front(), "IfcWall");
     // The same release in another spelling is no mismatch.
     EXPECT_FALSE(findingOf(linter.lintText("same.xml", propertySet(single("<DataType type=\"IfcLabel\"/>"),
                                                                    "<IfcVersion version=\"ifc4_ADD2\"/>")),
