@@ -313,7 +313,10 @@ TEST(Lint, SarifHasTheRequiredFieldsAndTheFindingsOfJson) {
         EXPECT_EQ(result["ruleId"], finding["code"]);
         EXPECT_EQ(rules[result["ruleIndex"].get<std::size_t>()]["id"], result["ruleId"]);
         EXPECT_EQ(result["level"], finding["severity"]);
-        EXPECT_TRUE(result["message"]["text"].is_string());
+        const std::string text = result["message"]["text"];
+        EXPECT_TRUE(text.starts_with(finding["set"].get<std::string>()) &&
+                    text.ends_with(finding["message"].get<std::string>()))
+            << text;
         const auto& location = result["locations"].at(0)["physicalLocation"];
         EXPECT_EQ(location["artifactLocation"]["uri"], finding["file"]);
         EXPECT_EQ(location["region"]["startLine"], finding["line"]);

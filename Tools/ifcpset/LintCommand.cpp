@@ -29,16 +29,21 @@ struct LintOptions {
     bool quiet = false;
 };
 
+// The message with the set and property it is about in front.
+std::string findingMessage(const lint::Finding& finding) {
+    std::string text;
+    if (!finding.set.empty())
+        text += finding.set + (finding.property.empty() ? "" : "." + finding.property) + ": ";
+    return text + finding.message;
+}
+
 std::string findingText(const lint::Finding& finding) {
     std::string text = finding.file;
     if (finding.line)
         text += ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column);
     text += ": ";
     text += lint::severityName(finding.severity);
-    text += ": ";
-    if (!finding.set.empty())
-        text += finding.set + (finding.property.empty() ? "" : "." + finding.property) + ": ";
-    return text + finding.message + " [" + finding.code + "]";
+    return text + ": " + findingMessage(finding) + " [" + finding.code + "]";
 }
 
 Json findingJson(const lint::Finding& finding) {
@@ -97,7 +102,7 @@ Json sarifJson(const lint::Linter& linter) {
         Json result = {{"ruleId", finding.code},
                        {"ruleIndex", code ? code - codes.data() : 0},
                        {"level", sarifLevel(finding.severity)},
-                       {"message", {{"text", findingText(finding).substr(finding.file.size() + 2)}}},
+                       {"message", {{"text", findingMessage(finding)}}},
                        {"locations", Json::array({location})},
                        {"properties",
                         {{"set", finding.set},
