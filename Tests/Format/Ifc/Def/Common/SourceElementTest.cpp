@@ -4,7 +4,6 @@
 #include "Format/Ifc/Def/Qto/IfcQuantitySetDef.h"
 #include "Platform/QelXml.h"
 
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,7 +26,8 @@ std::size_t members(const xml::SetDef& set) {
     if (const auto* properties = dynamic_cast<const pset::PropertySetDef*>(&set)) {
         std::size_t count = properties->propertyDefs.size();
         for (const auto& property : properties->propertyDefs)
-            if (const auto* enumerated = dynamic_cast<const pset::TypePropertyEnumeratedValue*>(property->type.get()))
+            if (const auto* enumerated =
+                    dynamic_cast<const pset::TypePropertyEnumeratedValue*>(property->type.get()))
                 count += enumerated->constants.size();
         return count;
     }
@@ -61,7 +61,8 @@ TEST(SourceElement, TextBesideElementsKeepsEveryDefinitionPairedWithItsOwn) {
          "<QtoDef><Name>E</Name><QtoType>Q_AREA</QtoType></QtoDef></QtoDefs></QtoSetDef>"},
         {"constants",
          "<PropertySetDef><Name>P</Name><PropertyDefs><PropertyDef><Name>S</Name><PropertyType>"
-         "<TypePropertyEnumeratedValue><EnumList name=\"PEnum_S\"><EnumItem>A</EnumItem><EnumItem>B</EnumItem>"
+         "<TypePropertyEnumeratedValue><EnumList "
+         "name=\"PEnum_S\"><EnumItem>A</EnumItem><EnumItem>B</EnumItem>"
          "<EnumItem>C</EnumItem></EnumList><ConstantList><ConstantDef><Name>A</Name></ConstantDef>"
          "<ConstantDef>x<Name>B</Name></ConstantDef><ConstantDef><Name>C</Name>y</ConstantDef></ConstantList>"
          "</TypePropertyEnumeratedValue></PropertyType></PropertyDef></PropertyDefs></PropertySetDef>"},
