@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -33,6 +34,13 @@ fs::path scratch() {
         fs::create_directories(path);
         return path;
     }();
+    // Gone at exit: the folder holds a FIFO and, sparse, a file larger than the limit.
+    static const struct Cleanup {
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } cleanup;
     return dir;
 }
 
