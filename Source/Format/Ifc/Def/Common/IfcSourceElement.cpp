@@ -46,15 +46,17 @@ std::string writtenSignature(const qel::xml::const_Node& element) {
 // Beyond this many comparisons the pairing of one tag goes by order alone.
 constexpr std::size_t maxAlignmentCells = 1u << 20;
 
-// Pairs the positions of `written` with those of `source` (both of one tag): a longest common
-// subsequence of equal signatures first, then, between two such pairs, the rest in order.
+// Pairs the positions of `written` with those of `source` (both of one tag): in order when both have
+// as many; else a longest common subsequence of equal signatures first, then, between two such
+// pairs, the rest in order.
 std::vector<std::size_t> align(const std::vector<std::string>& written,
                                const std::vector<std::string>& source) {
     constexpr std::size_t none = static_cast<std::size_t>(-1);
     const std::size_t n = written.size(), m = source.size();
     std::vector<std::size_t> pairOf(m, none);
     std::vector<std::pair<std::size_t, std::size_t>> anchors;
-    if (n * m <= maxAlignmentCells) {
+    // As many on either side: the writer wrote one for each, in order, whatever their texts say.
+    if (n != m && n * m <= maxAlignmentCells) {
         std::vector<std::size_t> table((n + 1) * (m + 1), 0);
         auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return table[i * (m + 1) + j]; };
         for (std::size_t i = n; i-- > 0;)
@@ -343,8 +345,17 @@ void Merger::vMerge(qel::xml::Element& written, const Node& source) const {
     for (std::size_t index = 0; index < sourceCount; ++index) {
         const Node& child = begin[index];
         if (child.isText()) {
-            if (!hasWrittenText)
+            if (!hasWrittenText) {
                 written.boTextNodeAppend(child.value);
+                continue;
+            }
+            // The text the model wrote stands where the file's text began, so that it stays the
+            // element's first child when elements followed it in the file.
+            for (std::size_t at = 0; at < writtenChildren.size(); ++at)
+                if (writtenChildren[at].isText() && !paired[at]) {
+                    written.boChildMoveToEnd(writtenChildren[at]);
+                    paired[at] = true;
+                }
             continue;
         }
         const std::size_t mate = partner[index];

@@ -9,7 +9,8 @@
 #include <string>
 
 // The merge of what a set was read from into its export: text beside elements (which the writer
-// does not write) must not make it pair a definition with its neighbour's element.
+// does not write) must not make it pair a definition with its neighbour's element, nor move the text
+// the writer wrote behind an element of the file.
 namespace {
 
 using namespace qel::ifc::def;
@@ -66,6 +67,12 @@ TEST(SourceElement, TextBesideElementsKeepsEveryDefinitionPairedWithItsOwn) {
          "<EnumItem>C</EnumItem></EnumList><ConstantList><ConstantDef><Name>A</Name></ConstantDef>"
          "<ConstantDef>x<Name>B</Name></ConstantDef><ConstantDef><Name>C</Name>y</ConstantDef></ConstantList>"
          "</TypePropertyEnumeratedValue></PropertyType></PropertyDef></PropertyDefs></PropertySetDef>"},
+        {"a later name replaces the first",
+         "<PropertySetDef><Name>P</Name><PropertyDefs><PropertyDef><Name>A</Name></PropertyDef><PropertyDef>"
+         "<Name>B</Name><Name>A</Name></PropertyDef><PropertyDef><Name>B</Name></PropertyDef></PropertyDefs>"
+         "</PropertySetDef>"},
+        {"text before an element in a name",
+         "<QtoSetDef><Name>Q<Extra>x</Extra></Name><QtoDefs/></QtoSetDef>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,6 +81,7 @@ TEST(SourceElement, TextBesideElementsKeepsEveryDefinitionPairedWithItsOwn) {
         const std::string first = exported(*set);
         const auto again = reread(first);
         EXPECT_EQ(members(*again), members(*set)) << first;
+        EXPECT_EQ(again->name, set->name) << first;
         EXPECT_EQ(exported(*again), first);
     }
 }
