@@ -1,6 +1,7 @@
 #include "LintCommand.h"
 
 #include "DefinitionCommands.h"
+#include "OrderedParallel.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>
@@ -27,6 +28,7 @@ struct LintOptions {
     std::string failOn = "error";
     bool json = false;
     bool quiet = false;
+    unsigned jobs = 0;
 };
 
 // The message with the set and property it is about in front.
@@ -133,11 +135,14 @@ int runLint(const LintOptions& options) {
         throw ToolError(exitUsage, "no definition file found under the paths given");
     lint::Linter linter(*schema);
     bool unreadable = false;
-    for (const auto& path : files) {
-        auto file = linter.lintFile(path);
-        unreadable = unreadable || !file.readable;
-        linter.vAdd(std::move(file));
-    }
+    // Files are linted on several threads and added in their order, so the output is that of one thread.
+    std::vector<lint::FileLint> linted(files.size());
+    OrderedParallel parallel(files.size(), jobsFor(options.jobs, files.size()),
+                             [&](std::size_t i) { linted[i] = linter.lintFile(files[i]); });
+    parallel.vFinishEach([&](std::size_t i) {
+        unreadable = unreadable || !linted[i].readable;
+        linter.vAdd(std::move(linted[i]));
+    });
 
     const std::string format = options.json ? "json" : options.format;
     std::size_t counts[3] = {0, 0, 0};
@@ -187,6 +192,8 @@ void lintCommandAdd(CLI::App& app, std::function<int()>& action) {
     command
         ->add_option("--fail-on", options->failOn, "exit 1 from this severity on: error (default) or warning")
         ->check(CLI::IsMember({"error", "warning", "note"}));
+    command->add_option("-j,--jobs", options->jobs,
+                        "threads that read the files (default: one per core, at most 8)");
     command->add_flag("-q,--quiet", options->quiet,
                       "no summary and no schema soft assertions on standard error");
     command->callback([options, &action] { action = [options] { return runLint(*options); }; });
