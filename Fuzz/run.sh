@@ -42,16 +42,18 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
 # Largest input per target: schema slices and definition files are a few kilobytes, so that the
-# mutations stay fast; whole schema files are cut to this length as well.
+# mutations stay fast; whole schema files are cut to this length as well. Schema inputs of 4 KB (slices
+# of 8 declarations) run about 1,100 times a second against 150 for 32 KB, so that a short run
+# explores; IFC_FUZZ_SCHEMA_MAX_LEN raises it for long runs over larger slices.
 max_len() {
   case $1 in
-    schema) echo 32768 ;;
+    schema) echo "${IFC_FUZZ_SCHEMA_MAX_LEN:-4096}" ;;
     xmlconfig) echo 65536 ;;
     *) echo 16384 ;;
   esac
 }
 
-# Copies of corpus files, never written into the project: whole schemas and slices of about 40
+# Copies of corpus files, never written into the project: whole schemas and slices of 8
 # declarations each (schema); the WHERE clauses of IFC4 (where); definition files (pset, qto);
 # configurations (xmlconfig); qualified names of IFC4 sets and entities (propertyname).
 make_seeds() {
@@ -68,7 +70,7 @@ make_seeds() {
           inside { block = block $0 "\n" }
           inside && /END_(TYPE|ENTITY|FUNCTION|RULE)/ {
             inside = 0; count++; chunk = chunk block; block = ""
-            if (count % 40 == 0) { printf "%s\n%sEND_SCHEMA;\n", head, chunk > (out "-" count ".exp"); close(out "-" count ".exp"); chunk = "" }
+            if (count % 8 == 0) { printf "%s\n%sEND_SCHEMA;\n", head, chunk > (out "-" count ".exp"); close(out "-" count ".exp"); chunk = "" }
           }' "$exp"
       done ;;
     where)
