@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -135,6 +136,38 @@ TEST(HostileFiles, CarriageReturnsOnlySchemaReadsAsItsLineFeedTwin) {
     ASSERT_EQ(lf.status, 0) << lf.err;
     EXPECT_EQ(crOnly.status, 0) << crOnly.err;
     EXPECT_EQ(crOnly.out, lf.out);
+}
+
+// Status of the tool run under an address-space limit of `kilobytes`.
+int statusUnderLimit(std::size_t kilobytes, const std::vector<std::string>& args) {
+    std::string command = "ulimit -v " + std::to_string(kilobytes) + "; exec " + quoted(IFCPSET_TOOL);
+    for (const auto& arg : args)
+        command += " " + quoted(arg);
+    command = "sh -c " + quoted(command + " >/dev/null 2>/dev/null") + " 2>/dev/null";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+// Memory running out anywhere in a dump (loading or writing) ends with status 2, never by a crash or
+// std::terminate. The sweep starts where the tool can start at all, and stops once the dump succeeds.
+TEST(HostileFiles, ADumpThatRunsOutOfMemoryEndsWithStatus2) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers reserve more address space than any limit here allows";
+#else
+    IFC_REQUIRE_CORPUS();
+    const std::string schema = (ifctest::dataDir() / "express" / "IFC4X3_ADD2.exp").string();
+    std::size_t kilobytes = 8 * 1024;
+    while (kilobytes < 1024 * 1024 && statusUnderLimit(kilobytes, {"--version"}) != 0)
+        kilobytes += 1024;
+    ASSERT_LT(kilobytes, 1024u * 1024u) << "the tool does not start under 1 GB";
+    int status = 2;
+    std::size_t runs = 0;
+    for (; status != 0 && runs < 400; kilobytes += 256, ++runs) {
+        status = statusUnderLimit(kilobytes, {"dump", schema});
+        EXPECT_TRUE(status == 0 || status == 2) << "status " << status << " under " << kilobytes << " KB";
+    }
+    EXPECT_EQ(status, 0) << "dump did not succeed under " << kilobytes << " KB";
+#endif
 }
 
 } // namespace
