@@ -63,7 +63,7 @@ printf '%-38s %10.1f%-2s %-36s %10.1f%-2s %8.2f %s\n' "SchemaFree/x8 per declara
 pair DefinitionsCollect/IFC4/disk DefinitionsPugixmlFloor/IFC4/disk "<= 1.3"
 pair DefinitionsCollect/IFC4/memory DefinitionsPugixmlFloor/IFC4/memory "<= 1.3"
 # The Python module over the same library: what the binding adds to a load.
-pymodule=$(find "$build/Python" -name 'ifcschemapset*.so' -printf '%h\n' 2>/dev/null | head -n1)
+pymodule=$(find "$build/Python" -name 'ifcschemapset*.so' -printf '%h\n' 2>/dev/null | sed -n 1p)
 if [ -n "$pymodule" ]; then
   python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
   py=$(PYTHONPATH="$pymodule" "$python" Bench/python_load.py "$data/express/IFC4.exp" "$reps")

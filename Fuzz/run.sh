@@ -95,8 +95,8 @@ make_seeds() {
       done ;;
     propertyname)
       local n=0
-      find "$data/psd/IFC4" -name '*.xml' -type f | sort | head -200 | while read -r f; do
-        set_name=$(sed -n 's:.*<Name>\([^<]*\)</Name>.*:\1:p' "$f" | head -2 | tr '\n' '.' | sed 's/\.$//')
+      find "$data/psd/IFC4" -name '*.xml' -type f | sort | sed -n '1,200p' | while read -r f; do
+        set_name=$(sed -n 's:.*<Name>\([^<]*\)</Name>.*:\1:p' "$f" | sed -n '1,2p' | tr '\n' '.' | sed 's/\.$//')
         n=$((n + 1))
         printf '%s' "$set_name" > "$dir/set-$n.txt"
       done

@@ -62,7 +62,7 @@ env -u LD_LIBRARY_PATH "$prefix/bin/ifcpset" info Examples/Data/MINI_IFC.exp >/d
 bash -c 'source "$1"; COMP_WORDS=(ifcpset ent); COMP_CWORD=1; _ifcpset; [ "${COMPREPLY[*]}" = entity ]' _ \
   "$prefix/share/bash-completion/completions/ifcpset"
 [ -s "$prefix/share/zsh/site-functions/_ifcpset" ]
-site=$(find "$prefix" -name 'ifcschemapset*.so' -printf '%h\n' | head -n1)
+site=$(find "$prefix" -name 'ifcschemapset*.so' -printf '%h\n' | sed -n 1p)
 [ -n "$site" ] || { echo "Python module not installed" >&2; exit 1; }
 python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/test/CMakeCache.txt)
 # Any status but 0 fails the run: 1 failed tests, 5 none collected, 2 to 4 interrupted or misused.
