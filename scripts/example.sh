@@ -15,6 +15,7 @@ run info "$data/MINI_IFC.exp"
 run entity "$data/MINI_IFC.exp" IfcWall
 run type "$data/MINI_IFC.exp" IfcPositiveLengthMeasure
 run check "$data/MINI_IFC.exp" "$data/psd"
+run lint "$data/MINI_IFC.exp" "$data/psd"
 run sets "$data/MINI_IFC.exp" --defs "$data/psd" IfcWall
 run property "$data/MINI_IFC.exp" --defs "$data/psd" Pset_WallCommon.IsExternal
 run xmlconfig "$data/MINI_IFC.exp" "$data/MINI_IFC_config.xml"
