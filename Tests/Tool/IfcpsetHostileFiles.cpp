@@ -139,7 +139,7 @@ TEST(HostileFiles, CarriageReturnsOnlySchemaReadsAsItsLineFeedTwin) {
 }
 
 // Status of the tool run under an address-space limit of `kilobytes`.
-int statusUnderLimit(std::size_t kilobytes, const std::vector<std::string>& args) {
+[[maybe_unused]] int statusUnderLimit(std::size_t kilobytes, const std::vector<std::string>& args) {
     std::string command = "ulimit -v " + std::to_string(kilobytes) + "; exec " + quoted(IFCPSET_TOOL);
     for (const auto& arg : args)
         command += " " + quoted(arg);
