@@ -18,6 +18,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaType.h"
 #include "Platform/QelAssert.h"
+#include "Platform/QelSuggest.h"
 #include "Platform/QelText.h"
 #include "Platform/QelXml.h"
 
@@ -32,60 +33,14 @@ namespace schema = qel::ifc::def::schema;
 
 namespace {
 
+using qel::equalsIgnoreCase;
+
 std::string upper(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
+    return qel::toUpper(text);
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return upper(a) == upper(b);
-}
-
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            const char x = a[i - 1] >= 'a' && a[i - 1] <= 'z' ? static_cast<char>(a[i - 1] - 32) : a[i - 1];
-            const char y = b[j - 1] >= 'a' && b[j - 1] <= 'z' ? static_cast<char>(b[j - 1] - 32) : b[j - 1];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x == y ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-// The names nearest to `wanted` ignoring letter case, at most three, only those close enough to be a
-// plausible slip of the keyboard.
 std::vector<std::string> nearest(std::string_view wanted, const std::vector<std::string_view>& names) {
-    const std::size_t limit = std::max<std::size_t>(2, wanted.size() / 3);
-    std::vector<std::pair<std::size_t, std::string_view>> scored;
-    for (const auto name : names) {
-        const std::size_t gap =
-            name.size() > wanted.size() ? name.size() - wanted.size() : wanted.size() - name.size();
-        if (gap > limit)
-            continue;
-        const std::size_t d = editDistance(wanted, name);
-        if (d <= limit)
-            scored.emplace_back(d, name);
-    }
-    std::stable_sort(scored.begin(), scored.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> out;
-    for (const auto& [d, name] : scored) {
-        if (out.size() == 3 || d > scored.front().first)
-            break;
-        if (std::find(out.begin(), out.end(), name) == out.end())
-            out.emplace_back(name);
-    }
-    return out;
+    return qel::nearestNames(wanted, names);
 }
 
 // ---- value kinds and the IDS lexical forms ----------------------------------------------------------
