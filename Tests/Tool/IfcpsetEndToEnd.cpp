@@ -826,6 +826,22 @@ TEST(IdsAudit, VerdictsAndTheThreeOutputForms) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("no-such-file.ids"), std::string::npos);
     EXPECT_EQ(runTool({"ids", "audit", "--data", "/nonexistent", clean}).status, 2);
+
+    // Text that is not UTF-8 XML is one structure finding that says what it is; a file too large to be
+    // an IDS file is not read at all.
+    const auto utf16 = scratchDir() / "utf16.ids";
+    writeFile(utf16, std::string("\xff\xfe<\0i\0d\0s\0>\0", 10));
+    const auto wide = runTool({"ids", "audit", "--data", data, utf16.string()});
+    EXPECT_EQ(wide.status, 1);
+    EXPECT_NE(wide.out.find("the text is UTF-16; UTF-8 is expected"), std::string::npos) << wide.out;
+    EXPECT_EQ(occurrences(wide.out, "[IDS000]"), 1u) << wide.out;
+    const auto huge = scratchDir() / "huge.ids";
+    writeFile(huge, "<ids/>");
+    fs::resize_file(huge, std::uintmax_t{65} << 20);
+    const auto tooLarge = runTool({"ids", "audit", "--data", data, huge.string()});
+    EXPECT_EQ(tooLarge.status, 2);
+    EXPECT_NE(tooLarge.err.find("larger than the 64 MiB"), std::string::npos) << tooLarge.err;
+    fs::remove(huge);
 }
 
 } // namespace

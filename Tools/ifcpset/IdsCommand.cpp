@@ -57,6 +57,12 @@ struct FileResult {
 };
 
 std::string readWhole(const fs::path& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec && size > qel::xml::Document::kMaxFileBytes)
+        throw ToolError(exitUsage, path.string() + ": larger than the " +
+                                       std::to_string(qel::xml::Document::kMaxFileBytes >> 20) +
+                                       " MiB an IDS file may have");
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -185,25 +191,26 @@ int runIdsAudit(const IdsOptions& options) {
         FileResult result;
         result.file = file;
         const std::string text = readWhole(file);
-        for (const auto& s : validator.validate(text)) {
+        auto structure = [&](const std::string& message, const ids::Location& where) {
             Reported r;
             r.code = "IDS000";
-            r.message = s.message;
-            r.where = s.where;
+            r.message = message;
+            r.where = where;
             result.findings.push_back(std::move(r));
             result.structure = true;
-        }
+        };
         std::vector<ids::ReadProblem> problems;
         const auto document = ids::readString(text, problems);
-        for (const auto& p : problems) {
-            if (result.structure)
-                break;
-            Reported r;
-            r.code = "IDS000";
-            r.message = p.message;
-            r.where = p.where;
-            result.findings.push_back(std::move(r));
-            result.structure = true;
+        // Text that is no XML is told once, in the words of the reader that names UTF-16 as such.
+        if (!document.wellFormed) {
+            for (const auto& p : problems)
+                structure(p.message, p.where);
+        } else {
+            for (const auto& s : validator.validate(text))
+                structure(s.message, s.where);
+            if (!result.structure)
+                for (const auto& p : problems)
+                    structure(p.message, p.where);
         }
         for (auto& f : ids::audit(document, lookup)) {
             if (f.severity != ids::Severity::note)

@@ -476,6 +476,7 @@ Document Document::readWithText(const qel::xml::const_Element& root, std::string
     Locator locate(text, root);
     Reader reader(problems, locate);
     Document doc;
+    doc.wellFormed = true;
     doc.rootAttributes = attributesOf(root);
     doc.prefix = std::string(prefixOf(root.tagName()));
     doc.where = locate(root);

@@ -154,6 +154,8 @@ public:
     std::vector<Specification> specifications;
     /// True when the document had an info element (even an empty one).
     bool hasInfo = false;
+    /// True when the text was well-formed XML with a root element (whatever the root was).
+    bool wellFormed = false;
     Location where;
 };
 
