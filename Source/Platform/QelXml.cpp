@@ -1,5 +1,7 @@
 #include "Platform/QelXml.h"
 
+#include "Platform/QelXmlEscape.h"
+
 #include <pugixml.hpp>
 
 #include <fcntl.h>
@@ -578,8 +580,6 @@ Element Document::rootCreate(std::string_view name) {
     return Element(raw(root));
 }
 
-namespace {
-
 // Texts are escaped so that reading the output gives back every byte: besides the markup
 // characters, a carriage return (which a reader turns into a line feed) is written as a reference,
 // and in attribute values also the line feed and tab (which a reader turns into spaces).
@@ -612,6 +612,8 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute) {
         }
     }
 }
+
+namespace {
 
 void appendAttributes(std::string& out, pugi::xml_node node) {
     for (auto a = node.first_attribute(); a; a = a.next_attribute()) {

@@ -1,5 +1,7 @@
 #include "Format/Ifc/Def/Common/IfcSourceElement.h"
 
+#include "Platform/QelXmlEscape.h"
+
 #include <algorithm>
 #include <map>
 
@@ -98,37 +100,6 @@ std::string_view trimmed(std::string_view text) noexcept {
 
 bool holds(SourceElement::ItemContainers tags, std::string_view tag) noexcept {
     return std::find(tags.begin(), tags.end(), tag) != tags.end();
-}
-
-// Escaped so that reading the text gives back every byte, as the serializer of the XML layer does.
-void appendEscaped(std::string& out, std::string_view text, bool attribute) {
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        case '"':
-            attribute ? out += "&quot;" : out += c;
-            break;
-        case '\n':
-            attribute ? out += "&#10;" : out += c;
-            break;
-        case '\t':
-            attribute ? out += "&#9;" : out += c;
-            break;
-        default:
-            out += c;
-        }
-    }
 }
 
 /// The kept element read back into nodes of its own, and the merge of those into what a set wrote.
@@ -413,7 +384,7 @@ SourceElement::SourceElement(const qel::xml::const_Element& element) {
             continue;
         }
         if (pending.node.isText()) {
-            appendEscaped(text_, pending.node.getNodeValue(), false);
+            qel::xml::appendEscaped(text_, pending.node.getNodeValue(), false);
             continue;
         }
         text_.append(1, '<').append(pending.node.getNodeName());
@@ -421,7 +392,7 @@ SourceElement::SourceElement(const qel::xml::const_Element& element) {
             for (std::size_t index = 0; index < map->LengthGet(); ++index) {
                 const auto attribute = map->ItemGet(index);
                 text_.append(1, ' ').append(attribute.getNodeName()).append("=\"");
-                appendEscaped(text_, attribute.getNodeValue(), true);
+                qel::xml::appendEscaped(text_, attribute.getNodeValue(), true);
                 text_.append(1, '"');
             }
         text_.append(1, '>');
