@@ -1079,7 +1079,9 @@ const Release* ReleaseCatalog::release(std::string_view ifcVersion) {
     auto* slot = loaded.get();
     loaded_.emplace(key, std::move(loaded));
     const auto sources = sourcesOf(ifcVersion);
-    if (sources.schemaFile.empty())
+    // A FIFO or device in the data folder would block the read: only regular files are opened.
+    std::error_code notAFile;
+    if (sources.schemaFile.empty() || !std::filesystem::is_regular_file(sources.schemaFile, notAFile))
         return nullptr;
     std::ifstream in(sources.schemaFile, std::ios::binary);
     if (!in)

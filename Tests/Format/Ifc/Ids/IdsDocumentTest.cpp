@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -129,6 +134,18 @@ TEST(IdsAudit, PatternsThatWouldBacktrackWithoutEndAreNotEvaluated) {
                 "</applicability></specification>"),
         problems);
     EXPECT_TRUE(ids::audit(doc, catalog.lookup()).empty());
+}
+
+TEST(IdsAudit, ADataFolderWhoseSchemaIsNoFileGivesNoReleaseInsteadOfBlocking) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("ids-catalog-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "express");
+    ASSERT_EQ(::mkfifo((folder / "express" / "IFC4.exp").c_str(), 0600), 0);
+    ids::ReleaseCatalog catalog(folder);
+    EXPECT_EQ(catalog.release("IFC4"), nullptr);
+    EXPECT_EQ(catalog.release("IFC2X3"), nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(IdsSchemaValidator, ReportsViolationsWithTheirLineAndLoadsNoEntity) {
