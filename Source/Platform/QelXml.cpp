@@ -16,6 +16,7 @@
 #include <istream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -47,6 +48,34 @@ pugi::xml_node firstElement(pugi::xml_node n) noexcept {
     while (n && n.type() != pugi::node_element)
         n = n.next_sibling();
     return n;
+}
+
+// The head of the block a document parses: the length of its text, and whether the document was
+// changed since it was parsed (its kept text then no longer tells what it holds).
+struct TextHead {
+    std::size_t size = 0;
+    bool changed = false;
+};
+constexpr std::size_t kHeadBytes = sizeof(TextHead);
+
+// The head of the block that `element`, an element of a parsed document, was parsed from; null for
+// an element made in code or a document made in code. The name of an element parsed in place lies in
+// the parsed bytes, which follow the head.
+TextHead* headOf(pugi::xml_node element) noexcept {
+    const std::ptrdiff_t offset = element.offset_debug();
+    if (offset <= 0)
+        return nullptr;
+    return std::launder(reinterpret_cast<TextHead*>(const_cast<char*>(element.name()) - offset - kHeadBytes));
+}
+
+// Marks the document of `node` changed. Its top-level elements all lie in the one block.
+void vChanged(pugi::xml_node node) noexcept {
+    for (auto top = node.root().first_child(); top; top = top.next_sibling())
+        if (top.type() == pugi::node_element) {
+            if (TextHead* head = headOf(top))
+                head->changed = true;
+            return;
+        }
 }
 
 // Whitespace-only text is kept when it is an element's only content, so that "<Name> </Name>" reads
@@ -202,12 +231,26 @@ std::optional<const_Element> const_Element::toWrapper(const const_Node& node) no
     return const_Element(node.node_, nullptr);
 }
 
+std::optional<std::string_view> const_Element::SourceTextGet() const noexcept {
+    const auto n = nodeOf(node_);
+    if (attr_ || n.type() != pugi::node_element || n.parent().type() != pugi::node_document)
+        return std::nullopt;
+    const TextHead* head = headOf(n);
+    if (!head || head->changed)
+        return std::nullopt;
+    // The kept copy follows the parsed bytes; the element starts at its "<", one before its name.
+    const auto start = static_cast<std::size_t>(n.offset_debug() - 1);
+    const char* kept = reinterpret_cast<const char*>(head) + kHeadBytes + head->size;
+    return std::string_view(kept + start, head->size - start);
+}
+
 // ---- Node, Element ----------------------------------------------------------------------------
 
 Element Node::ElementNodeAppend(std::string_view name) {
     auto n = nodeOf(node_);
     if (attr_ || !n)
         return Element();
+    vChanged(n);
     auto child = n.append_child(pugi::node_element);
     child.set_name(std::string(name).c_str());
     return Element(raw(child));
@@ -217,6 +260,7 @@ bool Node::boTextNodeAppend(std::string_view text) {
     auto n = nodeOf(node_);
     if (attr_ || !n)
         return false;
+    vChanged(n);
     auto child = n.append_child(pugi::node_pcdata);
     return child && child.set_value(text.data(), text.size());
 }
@@ -225,6 +269,7 @@ bool Node::boChildMoveToEnd(const const_Node& child) {
     auto n = nodeOf(node_);
     if (attr_ || child.attr_ || !n || !child.node_)
         return false;
+    vChanged(n);
     return static_cast<bool>(n.append_move(nodeOf(child.node_)));
 }
 
@@ -238,6 +283,7 @@ void Element::vTextSet(std::string_view text) {
     auto n = nodeOf(node_);
     if (!n)
         return;
+    vChanged(n);
     pugi::xml_node kept;
     for (auto c = n.first_child(); c;) {
         const auto next = c.next_sibling();
@@ -262,6 +308,7 @@ void Element::vAttributeSet(std::string_view name, std::string_view value) {
     auto n = nodeOf(node_);
     if (!n)
         return;
+    vChanged(n);
     for (auto a = n.first_attribute(); a; a = a.next_attribute())
         if (view(a.name()) == name) {
             a.set_value(value.data(), value.size());
@@ -275,10 +322,30 @@ void Element::vAttributeSet(std::string_view name, std::string_view value) {
 
 namespace {
 
-struct FileBytes {
-    // Not zeroed first: every byte handed on is one read from the file.
+// What a document parses: the head, the bytes pugixml parses in place (and overwrites), then the
+// same bytes as they were, for positions and for the text of a top-level element. Not zeroed first:
+// every byte handed on is one of the text.
+struct TextBlock {
     std::unique_ptr<char[]> data;
-    std::size_t size = 0;
+    // Room for the text in either copy.
+    std::size_t capacity = 0;
+
+    void vAllocate(std::size_t textCapacity) {
+        data.reset(new char[kHeadBytes + 2 * textCapacity]);
+        new (data.get()) TextHead{};
+        capacity = textCapacity;
+    }
+    TextHead& head() const noexcept { return *std::launder(reinterpret_cast<TextHead*>(data.get())); }
+    char* parsed() const noexcept { return data.get() + kHeadBytes; }
+    std::size_t size() const noexcept { return data ? head().size : 0; }
+    std::string_view original() const noexcept {
+        return data ? std::string_view(parsed() + head().size, head().size) : std::string_view();
+    }
+    // The `size` bytes at parsed() copied beside them, before the parse overwrites them.
+    void vKeep(std::size_t size) noexcept {
+        head().size = size;
+        std::memcpy(parsed() + size, parsed(), size);
+    }
 };
 
 // UTF-16 parses as nonsense ("Could not determine tag type"): told by its byte order mark, or by the
@@ -300,8 +367,8 @@ void vUtf16Describe(ParseResult& result, std::string_view text) {
 
 struct Document::Impl {
     pugi::xml_document doc;
-    // The text of a file parsed in place; the nodes of `doc` point into it.
-    FileBytes bytes;
+    // The text parsed in place; the nodes of `doc` point into it.
+    TextBlock bytes;
     // Taken from the text before it is parsed, since parsing in place overwrites line ends: the
     // offset of each line's start, and of each byte that continues a UTF-8 sequence.
     std::vector<std::size_t> lineStarts;
@@ -359,18 +426,40 @@ Document::~Document() = default;
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 
-ParseResult Document::loadString(std::string_view text) {
-    auto r = impl_->doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
-    if (!r)
-        impl_->doc.reset();
+namespace {
+
+// Parses the text copied into `bytes`; on failure the document is left empty.
+ParseResult parsed(pugi::xml_document& doc, TextBlock& bytes, std::size_t size) {
+    bytes.vKeep(size);
+    const std::string_view text = bytes.original();
+    auto r = doc.load_buffer_inplace(bytes.parsed(), size, kParseOptions, pugi::encoding_utf8);
     if (r)
-        impl_->vTextIndex(text);
+        return resultFrom(r, text);
+    // Parsed again from a copy of pugixml's own, which places an error at the end of the text one
+    // byte later than a parse in place does.
+    const auto again = doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+    ParseResult result = resultFrom(again ? r : again, text);
+    vUtf16Describe(result, text);
+    doc.reset();
+    bytes = {};
+    return result;
+}
+
+} // namespace
+
+ParseResult Document::loadString(std::string_view text) {
+    // Copied before the document lets go of its bytes, in which `text` may lie.
+    TextBlock bytes;
+    bytes.vAllocate(text.size());
+    if (!text.empty())
+        std::memcpy(bytes.parsed(), text.data(), text.size());
+    impl_->doc.reset();
+    impl_->bytes = std::move(bytes);
+    ParseResult result = parsed(impl_->doc, impl_->bytes, text.size());
+    if (result)
+        impl_->vTextIndex(impl_->bytes.original());
     else
         impl_->vTextForget();
-    ParseResult result = resultFrom(r, text);
-    vUtf16Describe(result, text);
-    // Last, since `text` may lie in the bytes of the file this document held before.
-    impl_->bytes = {};
     return result;
 }
 
@@ -432,7 +521,7 @@ const char* fileKind(mode_t mode) {
 
 // The whole of a regular file, in one open, fstat and (for a file that does not change meanwhile)
 // one read. Opened without waiting, so that a FIFO without a writer is refused rather than waited for.
-ReadProblem fileRead(const std::filesystem::path& path, FileBytes& out, std::string& why) {
+ReadProblem fileRead(const std::filesystem::path& path, TextBlock& out, std::size_t& read, std::string& why) {
     const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) {
         why = std::strerror(errno);
@@ -456,20 +545,18 @@ ReadProblem fileRead(const std::filesystem::path& path, FileBytes& out, std::str
     if (size > Document::kMaxFileBytes)
         return tooLarge(size);
     // One byte more than the size, so that a file that grew meanwhile is seen growing.
-    std::size_t capacity = size + 1;
-    out.data.reset(new char[capacity]);
-    out.size = 0;
+    out.vAllocate(size + 1);
+    read = 0;
     for (;;) {
-        if (out.size == capacity) {
-            if (capacity > Document::kMaxFileBytes)
-                return tooLarge(out.size);
-            const std::size_t grown = std::min(capacity * 2, Document::kMaxFileBytes + 1);
-            std::unique_ptr<char[]> larger(new char[grown]);
-            std::memcpy(larger.get(), out.data.get(), out.size);
-            out.data = std::move(larger);
-            capacity = grown;
+        if (read == out.capacity) {
+            if (out.capacity > Document::kMaxFileBytes)
+                return tooLarge(read);
+            TextBlock larger;
+            larger.vAllocate(std::min(out.capacity * 2, Document::kMaxFileBytes + 1));
+            std::memcpy(larger.parsed(), out.parsed(), read);
+            out = std::move(larger);
         }
-        const ssize_t got = ::read(fd.get(), out.data.get() + out.size, capacity - out.size);
+        const ssize_t got = ::read(fd.get(), out.parsed() + read, out.capacity - read);
         if (got == 0)
             return ReadProblem::eNone;
         if (got < 0) {
@@ -478,7 +565,7 @@ ReadProblem fileRead(const std::filesystem::path& path, FileBytes& out, std::str
             why = std::strerror(errno);
             return ReadProblem::eCannotRead;
         }
-        out.size += static_cast<std::size_t>(got);
+        read += static_cast<std::size_t>(got);
     }
 }
 
@@ -503,8 +590,10 @@ ParseResult Document::loadFile(const std::filesystem::path& path) {
     std::string why;
     impl_->doc.reset();
     impl_->bytes = {};
-    FileBytes& bytes = impl_->bytes;
-    if (const ReadProblem problem = fileRead(path, bytes, why); problem != ReadProblem::eNone) {
+    impl_->vTextForget();
+    TextBlock& bytes = impl_->bytes;
+    std::size_t size = 0;
+    if (const ReadProblem problem = fileRead(path, bytes, size, why); problem != ReadProblem::eNone) {
         bytes = {};
         ParseResult failed;
         failed.readable = false;
@@ -512,19 +601,12 @@ ParseResult Document::loadFile(const std::filesystem::path& path) {
         failed.description = problemText(problem, path, why);
         return failed;
     }
-    // Parsed where the bytes lie, as pugixml's own file loading does, instead of copied once more.
-    impl_->vTextIndex(std::string_view(bytes.data.get(), bytes.size));
-    auto r = impl_->doc.load_buffer_inplace(bytes.data.get(), bytes.size, kParseOptions, pugi::encoding_utf8);
-    if (r)
-        return resultFrom(r, std::string_view(bytes.data.get(), bytes.size));
-    // The parse rewrote the bytes before the error, so its line and column are counted in the text
-    // as read again.
-    impl_->doc.reset();
-    FileBytes again;
-    if (fileRead(path, again, why) == ReadProblem::eNone)
-        return loadString(std::string_view(again.data.get(), again.size));
-    impl_->bytes = {};
-    return resultFrom(r, {});
+    // Parsed where the bytes lie, as pugixml's own file loading does; the kept copy beside them
+    // gives line and column of an error as written.
+    ParseResult result = parsed(impl_->doc, bytes, size);
+    if (result)
+        impl_->vTextIndex(bytes.original());
+    return result;
 }
 
 TextPosition Document::positionOf(const const_Node& node) const noexcept {

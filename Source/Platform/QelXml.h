@@ -149,6 +149,10 @@ public:
     std::optional<const_Attr> AttributeNodeGet(std::string_view name) const noexcept;
     /// The element behind `node`; absent when the node is not an element.
     static std::optional<const_Element> toWrapper(const const_Node& node) noexcept;
+    /// The bytes this element was parsed from, from its "<" to the end of the text, which parse back
+    /// to the same element: only for a top-level element of a document parsed from a text and not
+    /// changed since through any handle; absent for any other element.
+    std::optional<std::string_view> SourceTextGet() const noexcept;
 
 protected:
     using const_Node::const_Node;

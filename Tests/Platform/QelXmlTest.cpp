@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -225,6 +226,48 @@ TEST(QelXml, PositionsSurviveParsingAFileInPlace) {
     EXPECT_FALSE(other.positionOf(made));
     EXPECT_FALSE(doc.positionOf(made));
     EXPECT_FALSE(doc.positionOf(const_Node()));
+}
+
+// A top-level element hands out the bytes it was parsed from only while they still tell what the
+// document holds.
+TEST(QelXml, SourceTextOfTheTopLevelElementUntilTheDocumentChanges) {
+    const std::string body = "<a x=\"1&amp;\">\r\n<b>t<![CDATA[<c>]]></b>\r<d/></a>\n<!-- after -->\n";
+    const std::string prolog = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!-- before -->\n";
+    const auto path = std::filesystem::temp_directory_path() / "qelxml-source-text-test.xml";
+    std::ofstream(path, std::ios::binary) << prolog << body;
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "file" : "string");
+        Document doc;
+        ASSERT_TRUE(fromFile ? doc.loadFile(path) : doc.loadString(prolog + body));
+        auto root = *doc.documentElement();
+        EXPECT_EQ(root.SourceTextGet(), std::optional<std::string_view>(body));
+        EXPECT_FALSE(root.FirstElementChildGet()->SourceTextGet());
+        EXPECT_FALSE(qel::xml::const_Element().SourceTextGet());
+        root.vAttributeSet("x", "1&");
+        EXPECT_FALSE(root.SourceTextGet()) << "unchanged in value, but changed";
+        ASSERT_TRUE(doc.loadString("<e/>"));
+        EXPECT_EQ(doc.documentElement()->SourceTextGet(), std::optional<std::string_view>("<e/>"));
+    }
+    std::filesystem::remove(path);
+
+    using Change = void (*)(qel::xml::Element&);
+    const Change changes[] = {
+        [](qel::xml::Element& e) { e.ElementNodeAppend("n"); },
+        [](qel::xml::Element& e) { e.boTextNodeAppend("n"); },
+        [](qel::xml::Element& e) { e.vTextSet("n"); },
+        [](qel::xml::Element& e) { e.boChildMoveToEnd(*e.FirstChildGet()); },
+        [](qel::xml::Element& e) { e.vAttributeSet("y", "2"); },
+    };
+    for (const Change change : changes) {
+        Document doc;
+        ASSERT_TRUE(doc.loadString("<a><b>t</b><c/></a>"));
+        auto inner = *doc.documentElement()->ChildElementGet(*doc.documentElement()->FirstChildGet());
+        change(inner);
+        EXPECT_FALSE(doc.documentElement()->SourceTextGet());
+    }
+    Document made;
+    made.rootCreate("made");
+    EXPECT_FALSE(made.documentElement()->SourceTextGet());
 }
 
 } // namespace

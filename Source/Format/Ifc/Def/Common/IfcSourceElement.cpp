@@ -370,6 +370,11 @@ void Merger::vCopy(qel::xml::Element& parent, const Node& source) const {
 } // namespace
 
 SourceElement::SourceElement(const qel::xml::const_Element& element) {
+    // The bytes the element was read from, where the document still has them, parse back to it.
+    if (const auto text = element.SourceTextGet()) {
+        text_.assign(*text);
+        return;
+    }
     // Written without recursion, so that deep trees cannot exhaust the stack.
     struct Pending {
         qel::xml::const_Node node;

@@ -21,8 +21,9 @@ public:
     /// Tags of containers whose reader takes every child element as an item, whatever its tag.
     using ItemContainers = std::span<const std::string_view>;
 
-    /// Keeps `element` and everything under it as compact XML text: one block, cheap beside the
-    /// reading of the set, and read back only when the set is exported.
+    /// Keeps `element` and everything under it as XML text, read back only when the set is exported:
+    /// the bytes it was parsed from when it is the unchanged top-level element of a parsed document
+    /// (from its "<" to the end of the text), else its tree written as compact XML text.
     explicit SourceElement(const qel::xml::const_Element& element);
 
     /// Rearranges `written` (the element the model wrote for the kept element) and adds to it:

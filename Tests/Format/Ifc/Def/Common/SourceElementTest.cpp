@@ -1,3 +1,4 @@
+#include "Format/Ifc/Def/Common/IfcSourceElement.h"
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
 #include "Format/Ifc/Def/Pset/IfcPropertySetDef.h"
 #include "Format/Ifc/Def/Pset/IfcPropertyType.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 // The merge of what a set was read from into its export: text beside elements (which the writer
 // does not write) must not make it pair a definition with its neighbour's element, nor move the text
@@ -83,6 +85,46 @@ TEST(SourceElement, TextBesideElementsKeepsEveryDefinitionPairedWithItsOwn) {
         EXPECT_EQ(members(*again), members(*set)) << first;
         EXPECT_EQ(again->name, set->name) << first;
         EXPECT_EQ(exported(*again), first);
+    }
+}
+
+// A set read from a parsed file keeps the file's bytes, which an export reads again, where a set of a
+// changed document keeps its tree written out: both must merge into the same element, whatever the
+// file's line ends, byte order mark, CDATA, references, comments or what follows the element.
+TEST(SourceElement, KeptBytesMergeAsTheTreeWrittenOut) {
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "<D>";
+    deep += "x";
+    for (int i = 0; i < 5000; ++i)
+        deep += "</D>";
+    const std::pair<const char*, std::string> cases[] = {
+        {"line ends", "<PropertySetDef a=\"1\r\n2\r3\">\r\n<Name>P\r\nQ\rR</Name>\r</PropertySetDef>"},
+        {"byte order mark and prolog", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!DOCTYPE "
+                                       "x>\n<PropertySetDef><Name>P</Name></PropertySetDef>"},
+        {"text in pieces", "<PropertySetDef><Name>a<![CDATA[<b>&]]>c<!-- d -->e&amp;&#13;&#x41;</Name>"
+                           "<X> </X><Y>\t</Y></PropertySetDef>"},
+        {"after the element", "<PropertySetDef><Name>P</Name></PropertySetDef>\n<!-- end -->\n<?pi x?>\n"},
+        {"deep", "<PropertySetDef><Name>P</Name>" + deep + "</PropertySetDef>"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        qel::xml::Document doc;
+        ASSERT_TRUE(doc.loadString(text));
+        auto root = *doc.documentElement();
+        ASSERT_TRUE(root.SourceTextGet());
+        const xml::SourceElement kept(root);
+        root.vAttributeSet("a", root.AttributeNodeGet("a") ? root.AttributeNodeGet("a")->getValue() : "");
+        ASSERT_FALSE(root.SourceTextGet());
+        const xml::SourceElement written(root);
+        auto merged = [](const xml::SourceElement& source) {
+            qel::xml::Document out;
+            auto element = out.rootCreate("PropertySetDef");
+            element.vAttributeSet("a", "");
+            source.vMergeInto(element);
+            return out.toString();
+        };
+        EXPECT_EQ(merged(kept), merged(written));
     }
 }
 
