@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <istream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -369,24 +371,68 @@ struct Document::Impl {
     pugi::xml_document doc;
     // The text parsed in place; the nodes of `doc` point into it.
     TextBlock bytes;
-    // Taken from the text before it is parsed, since parsing in place overwrites line ends: the
-    // offset of each line's start, and of each byte that continues a UTF-8 sequence.
-    std::vector<std::size_t> lineStarts;
-    std::vector<std::size_t> continuationBytes;
-    std::size_t textSize = 0;
+    // Taken from the kept text when a position is first asked for, which most documents never are:
+    // the offset of each line's start, and of each byte that continues a UTF-8 sequence.
+    mutable std::vector<std::size_t> lineStarts;
+    mutable std::vector<std::size_t> continuationBytes;
+    mutable std::atomic<bool> indexed{false};
+    mutable std::mutex indexing;
 
-    void vTextIndex(std::string_view text);
+    void vTextIndex(std::string_view text) const;
+    // False when the index could not be had (no memory for it).
+    bool boIndexed() const noexcept;
     void vTextForget() noexcept {
         lineStarts.clear();
         continuationBytes.clear();
-        textSize = 0;
+        indexed.store(false, std::memory_order_relaxed);
     }
 };
 
+bool Document::Impl::boIndexed() const noexcept {
+    if (indexed.load(std::memory_order_acquire))
+        return true;
+    try {
+        const std::lock_guard lock(indexing);
+        if (!indexed.load(std::memory_order_relaxed)) {
+            vTextIndex(bytes.original());
+            indexed.store(true, std::memory_order_release);
+        }
+        return true;
+    } catch (...) {
+        lineStarts.clear();
+        continuationBytes.clear();
+        return false;
+    }
+}
+
+namespace {
+
+// Where `offset` lies in `text` without an index, counted as the index counts.
+TextPosition positionScanned(std::string_view text, std::size_t offset) noexcept {
+    TextPosition position;
+    position.offset = offset;
+    position.line = 1;
+    std::size_t lineStart = 0, wide = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        const char c = text[i];
+        if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+            ++position.line;
+            lineStart = i + 1;
+            wide = 0;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) {
+            ++wide;
+        }
+    }
+    position.column = offset - lineStart - wide + 1;
+    return position;
+}
+
+} // namespace
+
 // A line ends at a line feed, a carriage return, or both together, as XML reads them.
-void Document::Impl::vTextIndex(std::string_view text) {
-    vTextForget();
-    textSize = text.size();
+void Document::Impl::vTextIndex(std::string_view text) const {
+    lineStarts.clear();
+    continuationBytes.clear();
     lineStarts.push_back(0);
     const char* const begin = text.data();
     const char* const end = begin + text.size();
@@ -455,12 +501,8 @@ ParseResult Document::loadString(std::string_view text) {
         std::memcpy(bytes.parsed(), text.data(), text.size());
     impl_->doc.reset();
     impl_->bytes = std::move(bytes);
-    ParseResult result = parsed(impl_->doc, impl_->bytes, text.size());
-    if (result)
-        impl_->vTextIndex(impl_->bytes.original());
-    else
-        impl_->vTextForget();
-    return result;
+    impl_->vTextForget();
+    return parsed(impl_->doc, impl_->bytes, text.size());
 }
 
 ParseResult Document::loadStream(std::istream& stream) {
@@ -603,16 +645,13 @@ ParseResult Document::loadFile(const std::filesystem::path& path) {
     }
     // Parsed where the bytes lie, as pugixml's own file loading does; the kept copy beside them
     // gives line and column of an error as written.
-    ParseResult result = parsed(impl_->doc, bytes, size);
-    if (result)
-        impl_->vTextIndex(bytes.original());
-    return result;
+    return parsed(impl_->doc, bytes, size);
 }
 
 TextPosition Document::positionOf(const const_Node& node) const noexcept {
     const auto root = impl_->doc.document_element();
     const auto owner = nodeOf(node.node_);
-    if (!root || !owner || impl_->lineStarts.empty() || owner.root() != impl_->doc)
+    if (!root || !owner || !impl_->bytes.data || owner.root() != impl_->doc)
         return {};
     // Element names, texts and attribute values all point into the one buffer pugixml parsed, whose
     // start the root's offset gives.
@@ -631,8 +670,10 @@ TextPosition Document::positionOf(const const_Node& node) const noexcept {
         if (offset > 0 && owner.type() == pugi::node_element)
             --offset;
     }
-    if (offset < 0 || static_cast<std::size_t>(offset) > impl_->textSize)
+    if (offset < 0 || static_cast<std::size_t>(offset) > impl_->bytes.size())
         return {};
+    if (!impl_->boIndexed())
+        return positionScanned(impl_->bytes.original(), static_cast<std::size_t>(offset));
     TextPosition position;
     position.offset = static_cast<std::size_t>(offset);
     const auto& starts = impl_->lineStarts;

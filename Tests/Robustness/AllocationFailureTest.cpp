@@ -24,6 +24,8 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -269,6 +271,50 @@ TEST_F(AllocationFailure, PropertySetAndQuantitySetReadCheckedCollectedExported)
             false, [&] { run(); }, [&] { run.check(); });
         EXPECT_GT(outcome.failures, 0);
     }
+}
+
+// A document indexes its text when a position is first asked for; without memory for the index the
+// positions are counted in the text itself, and must be the same.
+TEST_F(AllocationFailure, PositionsWithoutMemoryForTheirIndex) {
+    const std::string text = "<a>\r\n  <b x=\"1\">t</b>\r<\xC3\xA4/><c>\xC3\xA4\n<d y=\"2\"/></c>\n</a>";
+    using Positions = std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>;
+    // Each node asked for first in a document of its own, so that each can be counted without the index.
+    const auto positions = [&](Positions& out) {
+        out.reserve(8);
+        for (std::size_t index = 0; index < 8; ++index) {
+            qel::xml::Document doc;
+            ASSERT_TRUE(doc.loadString(text));
+            const auto root = *doc.documentElement();
+            const auto b = *root.FirstElementChildGet();
+            const auto c = *b.NextElementSiblingGet()->NextElementSiblingGet();
+            const auto d = *c.FirstElementChildGet();
+            const qel::xml::const_Node nodes[] = {root,
+                                                  b,
+                                                  *b.AttributeNodeGet("x"),
+                                                  *b.FirstChildGet(),
+                                                  c,
+                                                  *c.FirstChildGet(),
+                                                  d,
+                                                  *d.AttributeNodeGet("y")};
+            const auto position = doc.positionOf(nodes[index]);
+            out.emplace_back(position.offset, position.line, position.column);
+        }
+    };
+    Positions expected;
+    positions(expected);
+    EXPECT_EQ(expected[6], std::make_tuple(text.find("<d"), std::size_t{4}, std::size_t{1}));
+    EXPECT_EQ(expected[5], std::make_tuple(text.find("<c") + 3, std::size_t{3}, std::size_t{8}));
+    Positions got;
+    const auto outcome = everyAllocationFails(
+        false, [&] { positions(got); },
+        [&] {
+            if (got.size() == expected.size()) {
+                EXPECT_EQ(got, expected);
+            }
+            got.clear();
+        });
+    // The index's own allocations fail without reaching the caller.
+    EXPECT_LT(outcome.failures, outcome.total);
 }
 
 TEST_F(AllocationFailure, Configuration) {
