@@ -2,6 +2,7 @@
 
 #include "Platform/QelException.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -10,84 +11,154 @@ namespace qel::ifc::def::schema {
 
 namespace {
 
-// What getline read beyond a lone carriage return, handed out by the next reads of the stream.
-struct PendingLines {
-    std::string text;
-    std::size_t next = 0;
-    // The stream was at its end after that text: the last line handed out puts the end back.
-    bool atEnd = false;
+// What has been read from the stream ahead of the lines handed out: the reader takes the text in
+// blocks instead of a getline per line, and keeps the rest with the stream for the next calls.
+struct LineBuffer {
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+    // The unread bytes are [begin, end).
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    // The first carriage return at or after begin, else end: looked for again only once a line has
+    // passed it, so that LF text is searched for line feeds alone.
+    std::size_t cr = 0;
+    // No more bytes will come: the stream met its end or failed. The state it then had goes back
+    // onto the stream once the bytes before it are handed out.
+    bool ended = false;
+    std::ios_base::iostate endState = std::ios_base::goodbit;
 };
 
-int pendingSlot() {
+constexpr std::size_t kBlock = 64 * 1024;
+
+int bufferSlot() {
     static const int slot = std::ios_base::xalloc();
     return slot;
 }
 
-void vPendingEvent(std::ios_base::event event, std::ios_base& stream, int slot) {
-    void*& pending = stream.pword(slot);
+void vBufferEvent(std::ios_base::event event, std::ios_base& stream, int slot) {
+    void*& buffer = stream.pword(slot);
     if (event == std::ios_base::erase_event)
-        delete static_cast<PendingLines*>(pending);
+        delete static_cast<LineBuffer*>(buffer);
     // copyfmt copies the pointer; the copy must not own it too.
     else if (event == std::ios_base::copyfmt_event)
-        pending = nullptr;
+        buffer = nullptr;
 }
 
-PendingLines* pendingGet(std::istream& stream) {
-    void*& slot = stream.pword(pendingSlot());
+LineBuffer& bufferGet(std::istream& stream) {
+    void*& slot = stream.pword(bufferSlot());
     if (!slot) {
-        auto pending = std::make_unique<PendingLines>();
-        stream.register_callback(vPendingEvent, pendingSlot());
-        slot = pending.release();
+        auto buffer = std::make_unique<LineBuffer>();
+        stream.register_callback(vBufferEvent, bufferSlot());
+        slot = buffer.release();
     }
-    return static_cast<PendingLines*>(slot);
+    return *static_cast<LineBuffer*>(slot);
 }
 
-// Cuts `line` at the carriage return `cr` and keeps the rest; a carriage return that ends the text is
-// the first half of a CRLF pair (or the last line end of the file) and starts no further line.
-void vSplitAtCarriageReturn(std::string& line, std::size_t cr, PendingLines& pending) {
-    if (cr + 1 < line.size())
-        pending.text.assign(line, cr + 1);
-    else
-        pending.text.clear();
-    pending.next = 0;
-    line.resize(cr);
-}
-
-// getline turns every exception into badbit, which the readers report as a failing device; an
-// allocation failure is to reach the caller as what it is. The device's own failure stays badbit.
-bool lineGet(std::istream& stream, std::string& line) {
+// Reads the next block behind the unread bytes. The stream turns every exception into badbit, which
+// ends the text like a failing device; an allocation failure is to reach the caller as what it is.
+void vBufferFill(std::istream& stream, LineBuffer& buffer) {
+    if (buffer.begin > 0) {
+        std::memmove(buffer.data.get(), buffer.data.get() + buffer.begin, buffer.end - buffer.begin);
+        buffer.end -= buffer.begin;
+        buffer.begin = 0;
+    }
+    if (buffer.capacity - buffer.end < kBlock / 2) {
+        const std::size_t capacity = buffer.capacity ? buffer.capacity * 2 : kBlock;
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        if (buffer.end)
+            std::memcpy(grown.get(), buffer.data.get(), buffer.end);
+        buffer.data = std::move(grown);
+        buffer.capacity = capacity;
+    }
     const auto mask = stream.exceptions();
-    if (stream.bad() || (mask & std::ios_base::badbit))
-        return static_cast<bool>(std::getline(stream, line));
-    stream.exceptions(mask | std::ios_base::badbit);
-    try {
-        std::getline(stream, line);
-    } catch (const std::bad_alloc&) {
+    const auto room = static_cast<std::streamsize>(buffer.capacity - buffer.end);
+    if (stream.bad() || (mask & std::ios_base::badbit)) {
+        stream.read(buffer.data.get() + buffer.end, room);
+    } else {
+        stream.exceptions(mask | std::ios_base::badbit);
+        try {
+            stream.read(buffer.data.get() + buffer.end, room);
+        } catch (const std::bad_alloc&) {
+            stream.exceptions(mask);
+            throw;
+        } catch (...) {
+        }
         stream.exceptions(mask);
-        throw;
-    } catch (...) {
-        stream.exceptions(mask);
-        return false;
     }
-    stream.exceptions(mask);
-    return !stream.fail();
+    buffer.end += static_cast<std::size_t>(stream.gcount());
+    const std::ios_base::iostate state = stream.rdstate();
+    if (state & std::ios_base::badbit) {
+        buffer.ended = true;
+        buffer.endState = state;
+    } else if (state & std::ios_base::eofbit) {
+        buffer.ended = true;
+        buffer.endState = std::ios_base::eofbit;
+    }
+    const void* cr = std::memchr(buffer.data.get(), '\r', buffer.end);
+    buffer.cr = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - buffer.data.get()) : buffer.end;
+    // Until the bytes read are handed out the stream is neither at its end nor failed.
+    stream.clear();
 }
 
-bool pendingLineRead(std::istream& stream, std::string& line, PendingLines& pending) {
-    const std::string_view rest = std::string_view(pending.text).substr(pending.next);
-    const auto cr = rest.find('\r');
-    if (cr != std::string_view::npos && cr + 1 < rest.size()) {
-        line.assign(rest.substr(0, cr));
-        pending.next += cr + 1;
+} // namespace
+
+bool readSchemaLine(std::istream& stream, std::string& line) {
+    LineBuffer& buffer = bufferGet(stream);
+    for (std::size_t scanned = 0;;) {
+        const char* const text = buffer.data.get() + buffer.begin;
+        const std::size_t size = buffer.end - buffer.begin;
+        // A line ends at a line feed, a carriage return, or the pair of them.
+        const void* feed = size > scanned ? std::memchr(text + scanned, '\n', size - scanned) : nullptr;
+        const std::size_t limit =
+            feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text) : size;
+        if (buffer.cr < buffer.begin) {
+            const void* cr = std::memchr(text, '\r', size);
+            buffer.cr =
+                cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - buffer.data.get()) : buffer.end;
+        }
+        std::size_t stop = limit;
+        if (buffer.cr - buffer.begin < limit) {
+            stop = buffer.cr - buffer.begin;
+            // The line feed of a CRLF pair may be still unread.
+            if (stop + 1 == size && !buffer.ended) {
+                scanned = size;
+                vBufferFill(stream, buffer);
+                continue;
+            }
+        }
+        if (stop < size) {
+            line.assign(text, stop);
+            std::size_t next = stop + 1;
+            if (text[stop] == '\r' && next < size && text[next] == '\n')
+                ++next;
+            buffer.begin += next;
+            return true;
+        }
+        if (!buffer.ended) {
+            scanned = size;
+            vBufferFill(stream, buffer);
+            continue;
+        }
+        // The last bytes, without a line end: the line of a text that ends without one, as getline
+        // hands it out with the end of the stream, unless the stream failed on it.
+        buffer.begin = buffer.end;
+        if (buffer.endState & std::ios_base::badbit) {
+            line.clear();
+            stream.setstate(buffer.endState);
+            return false;
+        }
+        if (size == 0) {
+            line.clear();
+            stream.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+            return false;
+        }
+        line.assign(text, size);
+        stream.setstate(std::ios_base::eofbit);
         return true;
     }
-    line.assign(rest.substr(0, cr == std::string_view::npos ? rest.size() : cr));
-    pending.text.clear();
-    pending.next = 0;
-    if (pending.atEnd)
-        stream.setstate(std::ios_base::eofbit);
-    return true;
 }
+
+namespace {
 
 bool isListBlank(char c) {
     return c == ' ' || c == '\t' || c == ',';
@@ -97,30 +168,6 @@ bool endsListName(char c) {
 }
 
 } // namespace
-
-bool readSchemaLine(std::istream& stream, std::string& line) {
-    if (auto* pending = static_cast<PendingLines*>(stream.pword(pendingSlot()));
-        pending && !pending->text.empty())
-        return pendingLineRead(stream, line, *pending);
-    if (!lineGet(stream, line))
-        return false;
-    const auto cr = line.find('\r');
-    if (cr == std::string::npos)
-        return true;
-    // A line ending in a CR has its line end, as its LF twin has: the end of the stream is met by the
-    // next read, not by this one.
-    const bool atEnd = stream.eof() && line.back() != '\r';
-    stream.clear(stream.rdstate() & ~std::ios_base::eofbit);
-    if (cr + 1 == line.size()) {
-        line.pop_back();
-        return true;
-    }
-    auto& pending = *pendingGet(stream);
-    vSplitAtCarriageReturn(line, cr, pending);
-    // Until the held lines are handed out the stream is not at its end, whatever getline met.
-    pending.atEnd = atEnd;
-    return true;
-}
 
 bool nextSchemaLine(std::istream& stream, std::string& line) {
     if (readSchemaLine(stream, line))

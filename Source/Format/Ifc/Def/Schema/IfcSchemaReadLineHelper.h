@@ -11,8 +11,9 @@ namespace qel::ifc::def::schema {
 
 /// Reads one schema line into `line`, ending it at a line feed, a carriage return or the pair of them,
 /// so that CRLF files and the CR-only files of old editors read exactly like their LF twins. Returns
-/// false when nothing could be read. The lines after a lone carriage return are held with `stream`
-/// (in its pword storage) for the next calls: a stream read this way is read only this way.
+/// false when nothing could be read. The text is read in blocks, and what was read ahead of the line
+/// is held with `stream` (in its pword storage) for the next calls: a stream read this way is read only
+/// this way. A stream that fails part way hands out the whole lines before the failure first.
 IFCSCHEMAPSET_EXPORT bool readSchemaLine(std::istream& stream, std::string& line);
 
 /// Reads the next line as readSchemaLine does: true when one was read, false at the end of the stream
