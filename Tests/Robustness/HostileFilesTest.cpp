@@ -117,6 +117,34 @@ TEST(LineEnds, EachLineEndEndsOneLineAndTheEndComesAsWithLineFeeds) {
     }
 }
 
+// The reader takes the text in blocks of 64 KiB: a CRLF pair split between two blocks is one line end,
+// and a line longer than a block comes whole.
+TEST(LineEnds, LineEndsAtBlockBoundariesAndLongLines) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    const std::string full(kBlock - 1, 'x');
+    const std::string longLine(3 * kBlock + 5, 'y');
+    const struct {
+        const char* name;
+        std::string text;
+        std::string lfTwin;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"CRLF split", full + "\r\nb\r\n", full + "\nb\n", {full, "b"}},
+        {"CR at the block end", full + "\rb", full + "\nb", {full, "b"}},
+        {"LF at the block end", full + "\nb", full + "\nb", {full, "b"}},
+        {"long line", "a\r\n" + longLine + "\r\nb", "a\n" + longLine + "\nb", {"a", longLine, "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lines = linesOf(c.text);
+        EXPECT_EQ(lines, linesOf(c.lfTwin));
+        std::vector<std::string> texts;
+        for (const auto& [text, atEnd] : lines)
+            texts.push_back(text);
+        EXPECT_EQ(texts, c.lines);
+    }
+}
+
 namespace fs = std::filesystem;
 using qel::xml::Document;
 using qel::xml::ReadProblem;
