@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,11 +57,11 @@ void SchemaGetlineFloor(benchmark::State& state, const std::string& name) {
     counters(state, text);
 }
 
-// The share of a load spent on rules: tokenizing and parsing the text of every WHERE clause, joined as
-// the clause joins its lines, against the loaded schema.
+// The share of a load spent on rules: tokenizing and parsing every WHERE clause over its lines, as the
+// clause does, against the loaded schema.
 void SchemaWhereRules(benchmark::State& state, const std::string& name) {
     const SchemaPset& schema = ifcbench::sharedSchema(name);
-    std::vector<std::string> clauses;
+    std::vector<std::span<const std::string>> clauses;
     for (const auto& [upper, object] : schema.objects) {
         const schema::Where* where = nullptr;
         if (const auto* entity = dynamic_cast<const schema::Entity*>(object.get()))
@@ -69,17 +70,14 @@ void SchemaWhereRules(benchmark::State& state, const std::string& name) {
             where = type->pWhere.get();
         if (!where)
             continue;
-        std::string text;
-        for (const std::string& line : where->lines)
-            text += line + '\n';
-        clauses.push_back(std::move(text));
+        clauses.emplace_back(where->lines);
     }
     std::size_t parsed = 0;
     for (auto _ : state) {
-        for (const std::string& text : clauses) {
+        for (const std::span<const std::string> lines : clauses) {
             std::vector<schema::WhereRule> rules;
             try {
-                schema::ExpressTokenizer tokenizer(text);
+                schema::ExpressTokenizer tokenizer(lines);
                 schema::ExpressParser parser(tokenizer, schema);
                 while (parser.parseRule(rules)) {
                 }

@@ -10,9 +10,11 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaWhere.h"
 #include "Platform/QelException.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -43,6 +45,47 @@ void tokenizeAll(std::string_view text) {
         }
     }
     ifcfuzz::require(tokenizer.getToken().is(ExpressTokenKind::END_OF_FILE), "END_OF_FILE is not repeated");
+}
+
+// Every token with its position and value, then what ended the input (END_OF_FILE or the error).
+template <typename Input> std::vector<std::string> describeAll(Input input, std::size_t maxCalls) {
+    ExpressTokenizer tokenizer(input);
+    std::vector<std::string> out;
+    try {
+        for (std::size_t calls = 0; calls <= maxCalls; ++calls) {
+            const ExpressToken token = tokenizer.getToken();
+            std::string entry = std::string(tokenKindName(token.kind)) + '@' + std::to_string(token.line) +
+                                ':' + std::to_string(token.column) + ' ';
+            if (const auto* text = std::get_if<std::string_view>(&token.value))
+                entry.append(*text);
+            else if (const auto* integer = std::get_if<std::int64_t>(&token.value))
+                entry += std::to_string(*integer);
+            else if (const auto* real = std::get_if<double>(&token.value))
+                entry += std::to_string(*real);
+            out.push_back(std::move(entry));
+            if (token.is(ExpressTokenKind::END_OF_FILE))
+                break;
+        }
+    } catch (const std::exception& error) {
+        out.emplace_back(error.what());
+    }
+    return out;
+}
+
+// A clause is tokenized over its lines where they lie; that must give the tokens of the joined text.
+void compareOverLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::string joined;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t feed = std::min(text.find('\n', at), text.size());
+        lines.emplace_back(text.substr(at, feed - at));
+        joined.append(lines.back()).append("\n");
+        at = feed + 1;
+    }
+    const std::size_t maxCalls = joined.size() + 2;
+    const bool same = describeAll(std::span<const std::string>(lines), maxCalls) ==
+                      describeAll(std::string_view(joined), maxCalls);
+    ifcfuzz::require(same, "tokens over lines differ from those of the joined text");
 }
 
 void reparse(const Schema& schema, const WhereRule& rule) {
@@ -93,6 +136,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = ifcfuzz::asText(data, size);
     tokenizeAll(text);
+    compareOverLines(text);
     parseClause(text);
     return 0;
 }

@@ -205,6 +205,33 @@ ExpressTokenizer::ExpressTokenizer(std::istream& stream) {
     current_ = text_.empty() ? '\0' : text_[0];
 }
 
+ExpressTokenizer::ExpressTokenizer(std::span<const std::string> lines) : lines_(lines), overLines_(true) {
+    if (lines_.empty()) {
+        overLines_ = false;
+        current_ = '\0';
+        return;
+    }
+    text_ = lines_.front();
+    current_ = text_.empty() ? '\n' : text_[0];
+}
+
+char ExpressTokenizer::lineEnd() noexcept {
+    if (!overLines_)
+        return '\0';
+    if (next_ == text_.size())
+        return '\n';
+    // The line feed has been consumed: on to the next line.
+    if (lineIndex_ + 1 == lines_.size()) {
+        overLines_ = false;
+        text_ = {};
+        next_ = 0;
+        return '\0';
+    }
+    text_ = lines_[++lineIndex_];
+    next_ = 0;
+    return text_.empty() ? '\n' : text_[0];
+}
+
 void ExpressTokenizer::skipEmbeddedRemark() noexcept {
     for (;;) {
         const char c = advance();
@@ -320,7 +347,7 @@ ExpressToken ExpressTokenizer::word() {
         ++end;
     position_ += end - next_;
     next_ = end;
-    current_ = next_ < text_.size() ? text_[next_] : '\0';
+    current_ = next_ < text_.size() ? text_[next_] : lineEnd();
     const std::string_view text = text_.substr(start, next_ - start);
     const ExpressTokenKind kind = wordKind(text);
     if (kind != K::IDENTIFIER)
@@ -366,12 +393,21 @@ ExpressToken ExpressTokenizer::number() {
 
 ExpressToken ExpressTokenizer::stringLiteral() {
     const std::size_t start = next_;
+    const std::size_t startLine = lineIndex_;
     const std::uint64_t line = line_;
     const std::uint64_t column = position_ - lineStart_;
     for (;;) {
         const char c = advance();
-        if (c == '\'')
+        if (c == '\'' && lineIndex_ == startLine)
             return make(K::STRING_LITERAL, text_.substr(start, next_ - 1 - start));
+        if (c == '\'') {
+            // Over lines, a literal that runs over a line end is not one piece of any line.
+            std::string& joined = spanning_.emplace_front(std::string_view(lines_[startLine]).substr(start));
+            for (std::size_t i = startLine + 1; i < lineIndex_; ++i)
+                joined.append("\n").append(lines_[i]);
+            joined.append("\n").append(text_.substr(0, next_ - 1));
+            return make(K::STRING_LITERAL, std::string_view(joined));
+        }
         if (c == '\0')
             throw ExpressSyntaxError("ExpressTokenizer found no closing quote for the string literal at " +
                                      std::to_string(line) + ":" + std::to_string(column));

@@ -3,7 +3,9 @@
 #include "Platform/IfcSchemaPsetExport.h"
 
 #include <cstdint>
+#include <forward_list>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -122,6 +124,9 @@ public:
     explicit ExpressTokenizer(std::string_view text);
     /// Tokenizes the rest of `stream`, read at once into a buffer of the tokenizer's own.
     explicit ExpressTokenizer(std::istream& stream);
+    /// Tokenizes `lines` as the text of each followed by a line feed, where they lie: the tokens are
+    /// those of the joined text. The lines must outlive the tokenizer and the tokens it hands out.
+    explicit ExpressTokenizer(std::span<const std::string> lines);
     ExpressTokenizer(const ExpressTokenizer&) = delete;
     ExpressTokenizer& operator=(const ExpressTokenizer&) = delete;
 
@@ -141,9 +146,12 @@ private:
             return '\0';
         const char c = current_;
         ++next_;
-        current_ = next_ < text_.size() ? text_[next_] : '\0';
+        current_ = next_ < text_.size() ? text_[next_] : lineEnd();
         return c;
     }
+    // The character at next_ >= text_.size(): the end of the input, or over lines the line feed after
+    // the current line and, once that is consumed, the first character of the next line.
+    char lineEnd() noexcept;
     bool match(char c) noexcept {
         if (current_ != c)
             return false;
@@ -170,6 +178,12 @@ private:
     ExpressToken stringLiteral();
 
     std::string owned_;
+    // Over lines: all of them, the one in text_, and the texts of string literals that run over a
+    // line end (each kept whole, where the tokens that hand them out can point).
+    std::span<const std::string> lines_;
+    std::size_t lineIndex_ = 0;
+    bool overLines_ = false;
+    std::forward_list<std::string> spanning_;
     std::string_view text_;
     // Offset in text_ of the character held in current_ (text_.size() once the input is exhausted).
     std::size_t next_ = 0;

@@ -6,6 +6,7 @@
 #include "Platform/QelAssert.h"
 
 #include <istream>
+#include <span>
 
 namespace qel::ifc::def::schema {
 
@@ -38,17 +39,9 @@ void Where::parseRules(const Schema& schema) {
     if (parsed_)
         return;
     parsed_ = true;
-    std::size_t size = 0;
-    for (const std::string& line : lines)
-        size += line.size() + 1;
-    std::string text;
-    text.reserve(size);
-    for (const std::string& line : lines) {
-        text += line;
-        text += '\n';
-    }
     try {
-        ExpressTokenizer tokenizer(text);
+        // The lines are tokenized where they lie, as the text of them joined by line feeds.
+        ExpressTokenizer tokenizer{std::span<const std::string>(lines)};
         ExpressParser parser(tokenizer, schema);
         if (!parser.parseRule(rules))
             parser.report("Expected at least one rule in where clause");
@@ -56,8 +49,10 @@ void Where::parseRules(const Schema& schema) {
         }
     } catch (const ExpressParser::SyntaxError& error) {
         if (qel::assert::Assert::isEnabled()) {
-            const std::string message = std::string("Got SyntaxError when parsing an express rule: ") +
-                                        error.what() + "\n\nRule: " + text;
+            std::string message =
+                std::string("Got SyntaxError when parsing an express rule: ") + error.what() + "\n\nRule: ";
+            for (const std::string& line : lines)
+                message.append(line).append("\n");
             QEL_SOFT_FAIL(message, "qel::ifc::def::schema::Where::parseRules");
         }
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -177,6 +178,55 @@ TEST(ExpressTokenizer, StreamInputGivesTheSameTokens) {
         ASSERT_EQ(describe(a), describe(b));
         if (a.is(ExpressTokenKind::END_OF_FILE))
             break;
+    }
+}
+
+// Every token, then what ended the input: END_OF_FILE or the error's message.
+template <typename Input> std::vector<std::string> tokensAndEnd(Input&& input) {
+    ExpressTokenizer tokenizer(input);
+    std::vector<std::string> out;
+    try {
+        for (ExpressToken t = tokenizer.getToken();; t = tokenizer.getToken()) {
+            out.push_back(describe(t));
+            if (t.is(ExpressTokenKind::END_OF_FILE))
+                break;
+        }
+    } catch (const std::exception& e) {
+        out.push_back(e.what());
+    }
+    return out;
+}
+
+// Over lines the tokens (texts, positions, errors) are those of the lines joined by line feeds, also
+// where a token, a literal or a remark meets a line end.
+TEST(ExpressTokenizer, LinesGiveTheTokensOfTheirJoinedText) {
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"no lines", {}},
+        {"one empty line", {""}},
+        {"rules", {"\tWR1 : SELF\\IfcRoot.Name <> 'a';", "\tWR2 : SIZEOF([1, 2 : 3]) = 1.5E2;"}},
+        {"empty lines between", {"a", "", "", "b"}},
+        {"literal over a line end", {"x = 'ab", "c", "d' + 'e'"}},
+        {"two literals over line ends", {"'a", "b' 'c", "d'"}},
+        {"quote at a line end", {"'", "'"}},
+        {"literal never closed", {"a", "'bc", "d"}},
+        {"remark over lines", {"a (* b", "c *) d"}},
+        {"remark never closed", {"a (* b", "c"}},
+        {"tail remark", {"a -- b", "c"}},
+        {"colon and less at a line end", {"a :<", "b :", "= c :<>", ":"}},
+        {"number at a line end", {"1.", "5 2.5e", "3 7E+"}},
+        {"NUL ends the input", {"a", std::string("b\0c", 3), "d"}},
+        {"refused character", {"a", "#"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string joined;
+        for (const std::string& line : c.lines)
+            joined += line + '\n';
+        EXPECT_EQ(tokensAndEnd(std::span<const std::string>(c.lines)),
+                  tokensAndEnd(std::string_view(joined)));
     }
 }
 
