@@ -189,8 +189,9 @@ DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, const std::strin
     if (cut == std::string::npos)
         cut = text.find(';');
     if (cut == std::string::npos)
-        return pTypeCreateOnSchema(schema, text, std::string(), resolveNow);
-    return pTypeCreateOnSchema(schema, text.substr(0, cut), text.substr(cut + 1), resolveNow);
+        return typeCreate(schema, text, resolveNow, std::string_view());
+    // The rest is only read, so it stays a view into the text.
+    return typeCreate(schema, text.substr(0, cut), resolveNow, std::string_view(text).substr(cut + 1));
 }
 
 DataTypeBase* DataTypeBase::pTypeCreateOnSchema(Schema& schema, std::string word, std::string rest,
