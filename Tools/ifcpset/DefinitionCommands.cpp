@@ -371,9 +371,9 @@ int runCheck(const fs::path& schemaPath, const std::vector<std::string>& paths, 
              const CommonOptions& options) {
     AssertionLog log;
     DefinitionReading reading(paths, options.jobs);
-    const auto schema = pSchemaLoad(schemaPath);
+    const auto* schema = pSchemaKeepToExit(pSchemaLoad(schemaPath));
     log.vPhaseSet("definitions");
-    const auto load = reading.collect(*schema, log);
+    const auto& load = keptToExit(reading.collect(*schema, log));
     vRequireDefinitionFiles(load.files, paths);
     const std::string listing = load.errors.getFormattedErrors();
     const std::size_t records = load.recordCount();
@@ -430,7 +430,7 @@ int runDefinitionQuery(const fs::path& schemaPath, const std::vector<std::string
                        const CommonOptions& options, const SchemaCheck& check, const DefinitionQuery& query) {
     AssertionLog log;
     DefinitionReading reading(paths, options.jobs);
-    const auto schema = pSchemaLoad(schemaPath);
+    const auto* schema = pSchemaKeepToExit(pSchemaLoad(schemaPath));
     if (check) {
         try {
             check(*schema);
@@ -441,7 +441,7 @@ int runDefinitionQuery(const fs::path& schemaPath, const std::vector<std::string
     }
     log.vPhaseSet("definitions");
     auto load = reading.collect(*schema, log);
-    Registration registration(*schema, std::move(load.collection));
+    keptToExit(std::make_unique<Registration>(*schema, std::move(load.collection)));
     log.vPhaseSet("query");
     const int status = query(*schema);
     vQueryReport(load, log, options.quiet);
@@ -454,10 +454,10 @@ int runProperty(const fs::path& schemaPath, const std::vector<std::string>& path
                 const std::string& qualifiedName, const CommonOptions& options) {
     AssertionLog log;
     DefinitionReading reading(paths, options.jobs);
-    const auto schema = pSchemaLoad(schemaPath);
+    const auto* schema = pSchemaKeepToExit(pSchemaLoad(schemaPath));
     log.vPhaseSet("definitions");
     auto load = reading.collect(*schema, log);
-    Registration registration(*schema, std::move(load.collection));
+    keptToExit(std::make_unique<Registration>(*schema, std::move(load.collection)));
     log.vPhaseSet("query");
     const auto found = qel::ifc::findPropertyTypeName(qualifiedName, *schema);
     const std::string typeName = found.value_or("");
@@ -555,9 +555,9 @@ int runExport(const fs::path& schemaPath, const std::vector<std::string>& paths,
     vRefuseInputsInOut(outDir, paths);
     AssertionLog log;
     DefinitionReading reading(paths, options.jobs);
-    const auto schema = pSchemaLoad(schemaPath);
+    const auto* schema = pSchemaKeepToExit(pSchemaLoad(schemaPath));
     log.vPhaseSet("definitions");
-    const auto load = reading.collect(*schema, log);
+    const auto& load = keptToExit(reading.collect(*schema, log));
     vRequireDefinitionFiles(load.files, paths);
 
     std::error_code ec;
@@ -567,7 +567,7 @@ int runExport(const fs::path& schemaPath, const std::vector<std::string>& paths,
                                        (ec ? ": " + ec.message() : std::string()));
 
     xml::ExtraExportInfo info;
-    info.schema = schema.get();
+    info.schema = schema;
     info.boGenerateIfdguid = exportOptions.generateIds;
     log.vPhaseSet("export");
 

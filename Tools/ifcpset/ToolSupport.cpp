@@ -1,6 +1,8 @@
 #include "ToolSupport.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -145,6 +147,27 @@ const SchemaPset* pSchemaKeepToExit(std::unique_ptr<SchemaPset> schema) {
     // A schema kept before is released here: only the last one is left to the exit.
     const std::unique_ptr<SchemaPset> previous(std::exchange(keptSchema, schema.release()));
     return keptSchema;
+#endif
+}
+
+void vKeepToExit(std::shared_ptr<void> value) {
+#if defined(__SANITIZE_ADDRESS__)
+    static std::vector<std::shared_ptr<void>> kept;
+#else
+    // Reachable to the end, so that leak checkers do not count it, and never destroyed.
+    static auto& kept = *new std::vector<std::shared_ptr<void>>;
+#endif
+    kept.push_back(std::move(value));
+}
+
+int exitNow(int status) {
+#if defined(__SANITIZE_ADDRESS__)
+    return status;
+#else
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
 #endif
 }
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace ifcpset {
@@ -99,6 +100,23 @@ std::unique_ptr<qel::ifc::def::SchemaPset> pSchemaLoad(const std::filesystem::pa
 /// back at exit at once; the schema stays reachable, so leak checkers do not count it. Sanitizer builds
 /// still destroy it at exit, so that their checks see the model's own teardown.
 const qel::ifc::def::SchemaPset* pSchemaKeepToExit(std::unique_ptr<qel::ifc::def::SchemaPset> schema);
+
+/// Holds `value` until the process ends, as pSchemaKeepToExit does a schema.
+void vKeepToExit(std::shared_ptr<void> value);
+
+/// Moves `value` into storage kept until the process ends and returns it there: a read collection
+/// freed block by block, on the thread that did not make most of it, took a third of `check`.
+template <typename T> T& keptToExit(T&& value) {
+    auto kept = std::make_shared<std::remove_cvref_t<T>>(std::forward<T>(value));
+    auto& held = *kept;
+    vKeepToExit(std::move(kept));
+    return held;
+}
+
+/// Ends the process with `status` once the standard streams are flushed, without the static
+/// destructors (the registry of definitions frees every set it holds); sanitizer builds return
+/// `status` instead, so that their checks see the teardown.
+int exitNow(int status);
 
 /// The path that stands for standard input, for the schema or one definition file.
 inline constexpr std::string_view standardInput = "-";

@@ -188,9 +188,7 @@ int withOutputWritten(int status) {
     return exitUsage;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int statusOf(int argc, char** argv) {
     try {
         return withOutputWritten(run(argc, argv));
     } catch (const ToolError& e) {
@@ -204,4 +202,10 @@ int main(int argc, char** argv) {
         std::cerr << "ifcpset: " << e.what() << '\n';
         return exitUsage;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return exitNow(statusOf(argc, argv));
 }
