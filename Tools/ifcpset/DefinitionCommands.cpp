@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include <unistd.h>
 
@@ -130,6 +131,8 @@ struct FileRead {
     std::unique_ptr<xml::SetDef> set;
     xml::XmlSetErrors errors;
     std::vector<SoftAssertion> assertions;
+    /// The check of the set against the schema, when a reading thread made it.
+    std::optional<bool> accepted;
 };
 
 // Touches nothing but `read` and the read-only schema-free readers, so files can be read side by side.
@@ -179,7 +182,9 @@ void vFileCollect(const schema::Schema& schema, const fs::path& path, FileRead&&
     const std::string name = read.set->name;
     const std::string upper = qel::toUpper(name);
     const bool present = load.collection.getXmlSetFromName(name) != nullptr;
-    if (!load.collection.xmlSetAdd(schema, std::move(read.set), errors))
+    const bool added = read.accepted ? *read.accepted && load.collection.xmlSetAddChecked(std::move(read.set))
+                                     : load.collection.xmlSetAdd(schema, std::move(read.set), errors);
+    if (!added)
         ++load.refused;
     else if (present)
         load.duplicates.push_back({file, name, load.setFiles[upper]});
@@ -198,34 +203,36 @@ void vFileCollect(const schema::Schema& schema, const fs::path& path, FileRead&&
 }
 
 /// Reads the definition files under `paths` on other threads from construction on, so that reading
-/// overlaps the schema load, and collects them in path order on this one: the collection, the listing
-/// and the soft assertions come out as a single-threaded run gives them. Construct it after the
-/// AssertionLog, which must outlive it.
+/// overlaps the schema load, checks each against the schema there once it is given, and collects them
+/// in path order on this one: the collection, the listing and the soft assertions come out as a
+/// single-threaded run gives them. Construct it after the AssertionLog, which must outlive it.
 class DefinitionReading {
 public:
     DefinitionReading(const std::vector<std::string>& paths, unsigned jobs) {
-        try {
-            files_ = definitionFilesCollect(paths);
-        } catch (const ToolError& e) {
-            // Told after the schema is loaded, as a reading in one go would.
-            pathError_ = e;
-        }
-        reads_.resize(files_.size());
-        const unsigned threads = jobsFor(jobs, files_.size());
-        work_.emplace(files_.size(), threads, [this, threads](std::size_t i) {
-            if (threads == 1) {
-                vFileRead(files_[i], reads_[i]);
-                return;
-            }
-            const AssertionDivert divert(reads_[i].assertions);
-            vFileRead(files_[i], reads_[i]);
-        });
+        // Standard input is claimed here, before the schema may claim it; one thread reads alone.
+        const bool piped = std::find(paths.begin(), paths.end(), standardInput) != paths.end();
+        if (piped || jobsFor(jobs, 2) == 1)
+            vStart(paths, jobs);
+        else
+            // The folders are listed and the threads started off this thread, which goes on to the schema.
+            starter_ = std::jthread([this, paths, jobs] {
+                try {
+                    vStart(paths, jobs);
+                } catch (...) {
+                    startFailure_ = std::current_exception();
+                }
+            });
     }
 
     /// Everything read, checked against `schema` and collected; ToolError for a path that is missing.
     DefinitionLoad collect(const schema::Schema& schema, AssertionLog& log) {
+        if (starter_.joinable())
+            starter_.join();
+        if (startFailure_)
+            std::rethrow_exception(startFailure_);
         if (pathError_)
             throw *pathError_;
+        schema_ = &schema;
         DefinitionLoad load;
         work_->vFinishEach([&](std::size_t i) {
             log.vAppend(std::move(reads_[i].assertions));
@@ -236,11 +243,44 @@ public:
     }
 
 private:
+    void vStart(const std::vector<std::string>& paths, unsigned jobs) {
+        try {
+            files_ = definitionFilesCollect(paths);
+        } catch (const ToolError& e) {
+            // Told after the schema is loaded, as a reading in one go would.
+            pathError_ = e;
+        }
+        reads_.resize(files_.size());
+        const unsigned threads = jobsFor(jobs, files_.size());
+        if (threads == 1) {
+            // Every step on the calling thread, with the soft assertions straight into the log.
+            work_.emplace(files_.size(), 1, [this](std::size_t i) { vFileRead(files_[i], reads_[i]); });
+            return;
+        }
+        work_.emplace(
+            files_.size(), threads,
+            [this](std::size_t i) {
+                const AssertionDivert divert(reads_[i].assertions);
+                vFileRead(files_[i], reads_[i]);
+            },
+            [this](std::size_t i) {
+                FileRead& read = reads_[i];
+                if (!read.set)
+                    return;
+                const AssertionDivert divert(read.assertions);
+                read.accepted = read.set->checkForErrors(*schema_, read.errors);
+            });
+    }
+
     std::vector<fs::path> files_;
     std::vector<FileRead> reads_;
     std::optional<ToolError> pathError_;
-    // Last, so that its threads stop before what they work on goes.
+    // Given by collect before the checks begin.
+    const schema::Schema* schema_ = nullptr;
+    std::exception_ptr startFailure_;
+    // Then these two, so that their threads stop before what they work on goes; the starter first.
     std::optional<OrderedParallel> work_;
+    std::jthread starter_;
 };
 
 std::string problemText(const FileProblem& problem) {

@@ -27,9 +27,10 @@ unsigned jobsFor(unsigned requested, std::size_t count) {
     return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(wanted, count)));
 }
 
-OrderedParallel::OrderedParallel(std::size_t count, unsigned jobs, std::function<void(std::size_t)> work)
-    : count_(count), work_(std::move(work)), done_(std::make_unique<std::atomic<bool>[]>(count)),
-      failures_(count) {
+OrderedParallel::OrderedParallel(std::size_t count, unsigned jobs, std::function<void(std::size_t)> work,
+                                 std::function<void(std::size_t)> then)
+    : count_(count), work_(std::move(work)), then_(std::move(then)),
+      state_(std::make_unique<std::atomic<int>[]>(count)), failures_(count) {
     if (jobs <= 1 || count <= 1)
         return;
     threads_.reserve(jobs);
@@ -48,6 +49,8 @@ OrderedParallel::~OrderedParallel() {
 
 void OrderedParallel::vStop() noexcept {
     stop_.store(true, std::memory_order_relaxed);
+    open_.store(true, std::memory_order_release);
+    open_.notify_all();
     threads_.clear();
 }
 
@@ -55,7 +58,7 @@ void OrderedParallel::vWorker() {
     for (;;) {
         const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
         if (i >= count_)
-            return;
+            break;
         if (!stop_.load(std::memory_order_relaxed)) {
             try {
                 work_(i);
@@ -63,21 +66,55 @@ void OrderedParallel::vWorker() {
                 failures_[i] = std::current_exception();
             }
         }
-        done_[i].store(true, std::memory_order_release);
-        done_[i].notify_one();
+        state_[i].store(1, std::memory_order_release);
+        state_[i].notify_all();
     }
+    if (!then_)
+        return;
+    open_.wait(false, std::memory_order_acquire);
+    while (boThenTake()) {
+    }
+}
+
+bool OrderedParallel::boThenTake() {
+    const std::size_t i = nextThen_.fetch_add(1, std::memory_order_relaxed);
+    if (i >= count_)
+        return false;
+    // Its work was taken before any second step was: it is done or under way.
+    state_[i].wait(0, std::memory_order_acquire);
+    if (!failures_[i] && !stop_.load(std::memory_order_relaxed)) {
+        try {
+            then_(i);
+        } catch (...) {
+            failures_[i] = std::current_exception();
+        }
+    }
+    state_[i].store(2, std::memory_order_release);
+    state_[i].notify_all();
+    return true;
 }
 
 void OrderedParallel::vFinishEach(const std::function<void(std::size_t)>& finish) {
     if (threads_.empty()) {
         for (std::size_t i = 0; i < count_; ++i) {
             work_(i);
+            if (then_)
+                then_(i);
             finish(i);
         }
         return;
     }
+    const int last = then_ ? 2 : 1;
+    if (then_) {
+        open_.store(true, std::memory_order_release);
+        open_.notify_all();
+    }
     for (std::size_t i = 0; i < count_; ++i) {
-        done_[i].wait(false, std::memory_order_acquire);
+        // Rather than wait, take a second step nobody has begun; the threads have the first ones.
+        while (state_[i].load(std::memory_order_acquire) != last && then_ && boThenTake()) {
+        }
+        for (int seen; (seen = state_[i].load(std::memory_order_acquire)) != last;)
+            state_[i].wait(seen, std::memory_order_acquire);
         if (failures_[i])
             std::rethrow_exception(failures_[i]);
         finish(i);

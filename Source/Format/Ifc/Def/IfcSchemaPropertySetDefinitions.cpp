@@ -59,6 +59,12 @@ bool SchemaPropertySetDefinitions::xmlSetAdd(const schema::Schema& schema, std::
                                              xml::XmlSetErrors& errors) {
     if (!set || !set->checkForErrors(schema, errors))
         return false;
+    return xmlSetAddChecked(std::move(set));
+}
+
+bool SchemaPropertySetDefinitions::xmlSetAddChecked(std::unique_ptr<xml::SetDef>&& set) {
+    if (!set)
+        return false;
     std::unique_ptr<xml::SetDef> taken = std::move(set);
     auto [it, inserted] = sets_.try_emplace(qel::toUpper(taken->name));
     if (!inserted)

@@ -41,6 +41,9 @@ public:
     /// upper-cased name is present already is destroyed without a trace.
     bool xmlSetAdd(const schema::Schema& schema, std::unique_ptr<xml::SetDef>&& set,
                    xml::XmlSetErrors& errors);
+    /// xmlSetAdd of a set that `checkForErrors` against the schema has accepted already (on another
+    /// thread, say): takes it without checking it again. False only for an empty pointer.
+    bool xmlSetAddChecked(std::unique_ptr<xml::SetDef>&& set);
 
     /// The set of that name in any letter case, or null.
     const xml::SetDef* getXmlSetFromName(std::string_view name) const;
