@@ -396,6 +396,21 @@ TEST(Check, UnusableFilesAreReportedAndTheOthersChecked) {
                          "0 soft assertions\n");
 }
 
+// Files are taken in the order of their paths element by element ("b" before "b-c" before "b.c", "x"
+// before "x.xml"), though "/" sorts after "-" and "." as a byte.
+TEST(Check, NestedFoldersAreReadInElementOrder) {
+    const auto dir = scratchDir() / "order";
+    const std::vector<std::string> expected = {"a.xml",       "b/z.xml",   "b-c/y.xml",
+                                               "b.c/x/w.xml", "b.c/x.xml", "bb.xml"};
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+        writeFile(dir / *it, "<Notes/>");
+    const auto json = jsonOf(runTool({"check", "--json", schemaFile, dir.string()}));
+    std::vector<std::string> files;
+    for (const auto& problem : json["fileErrors"])
+        files.push_back(fs::path(problem["file"].get<std::string>()).lexically_relative(dir).string());
+    EXPECT_EQ(files, expected);
+}
+
 // Files are read side by side but collected in path order: soft assertions raised while reading a file
 // (a UnitType without its type) and while checking it (a type the schema lacks) follow the files, and every
 // thread count gives the output of one.

@@ -75,6 +75,22 @@ bool hasXmlExtension(const fs::path& path) {
     return extension == ".xml";
 }
 
+// std::filesystem::path's order, element by element, for paths that differ only below one folder as
+// its iterator gives them (single separators): the bytes in order with the separator below every
+// other byte. Sorting with path's own comparison split both paths into elements at every step and took
+// two thirds of listing IFC4's folder.
+bool pathLess(const fs::path& a, const fs::path& b) {
+    const std::string& x = a.native();
+    const std::string& y = b.native();
+    const auto [atX, atY] = std::mismatch(x.begin(), x.end(), y.begin(), y.end());
+    if (atY == y.end())
+        return false;
+    if (atX == x.end())
+        return true;
+    const auto rank = [](char c) { return c == '/' ? 0u : static_cast<unsigned char>(c) + 1u; };
+    return rank(*atX) < rank(*atY);
+}
+
 } // namespace
 
 // Named files are taken whatever their extension; folders give their *.xml files, each folder sorted
@@ -108,7 +124,7 @@ std::vector<fs::path> definitionFilesCollect(const std::vector<std::string>& pat
             if (it->is_regular_file(entryError) && hasXmlExtension(it->path()))
                 found.push_back(it->path());
         }
-        std::sort(found.begin(), found.end());
+        std::sort(found.begin(), found.end(), pathLess);
         files.insert(files.end(), found.begin(), found.end());
     }
     return files;
