@@ -18,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -207,5 +208,9 @@ int statusOf(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The heaps grow 16 MiB at a time (address space only; pages are still faulted in as used): the
+    // reading threads' heaps otherwise grew a few pages per mprotect, 570 of them for psd/IFC4, each
+    // taking the lock that every thread's page faults wait on.
+    mallopt(M_TOP_PAD, 16 << 20);
     return exitNow(statusOf(argc, argv));
 }
