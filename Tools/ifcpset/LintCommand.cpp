@@ -6,6 +6,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -128,9 +132,16 @@ Json sarifJson(const lint::Linter& linter) {
 int runLint(const LintOptions& options) {
     const auto failOn = lint::severityFromName(options.failOn);
     AssertionLog log;
+    // The folders are listed while the schema loads, unless a file is standard input, which the schema
+    // must claim first.
+    const bool piped =
+        std::find(options.paths.begin(), options.paths.end(), standardInput) != options.paths.end();
+    std::future<std::vector<std::filesystem::path>> listing;
+    if (!piped)
+        listing = std::async(std::launch::async, definitionFilesCollect, std::cref(options.paths));
     const auto* schema = pSchemaKeepToExit(pSchemaLoad(options.schema));
     log.vPhaseSet("definitions");
-    const auto files = definitionFilesCollect(options.paths);
+    const auto files = piped ? definitionFilesCollect(options.paths) : listing.get();
     if (files.empty())
         throw ToolError(exitUsage, "no definition file found under the paths given");
     lint::Linter linter(*schema);
