@@ -225,7 +225,8 @@ void vFileCollect(const schema::Schema& schema, const fs::path& path, FileRead&&
 class DefinitionReading {
 public:
     DefinitionReading(const std::vector<std::string>& paths, unsigned jobs) {
-        // Standard input is claimed here, before the schema may claim it; one thread reads alone.
+        // With standard input among the files they are listed here, so that they claim it before the
+        // schema can; with one job nothing would run beside this thread anyway.
         const bool piped = std::find(paths.begin(), paths.end(), standardInput) != paths.end();
         if (piped || jobsFor(jobs, 2) == 1)
             vStart(paths, jobs);
