@@ -160,10 +160,10 @@ int runPset(const PsetArguments& args) {
         lang = qel::locale::Locale::get(args.lang);
     AssertionLog log;
     DefinitionsPrefetch reading(args.defs, args.common.jobs);
-    const auto schema = pSchemaLoad(args.schema);
+    const auto* schema = pSchemaKeepToExit(pSchemaLoad(args.schema));
     log.vPhaseSet("definitions");
     std::string summary;
-    const auto collection = reading.collect(*schema, log, summary);
+    const auto& collection = keptToExit(reading.collect(*schema, log, summary));
     if (!summary.empty() && !args.common.quiet)
         std::cerr << "ifcpset: definitions: " << summary << '\n';
     const xml::SetDef* set = collection.getXmlSetFromName(args.name);

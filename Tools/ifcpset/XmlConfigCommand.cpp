@@ -66,7 +66,8 @@ std::string linkText(const Link* link) {
 int runXmlConfig(const std::filesystem::path& schemaPath, const std::filesystem::path& configPath,
                  const CommonOptions& options) {
     AssertionLog log;
-    const auto schema = pSchemaLoad(schemaPath);
+    // Left to the process exit, as the other commands leave theirs.
+    auto& schema = keptToExit(pSchemaLoad(schemaPath));
     vRequireReadableFile(configPath, "configuration");
     {
         // The reader takes a document that does not parse for one without settings; say why instead.
