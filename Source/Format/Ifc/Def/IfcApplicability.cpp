@@ -12,7 +12,11 @@
 #include "Platform/QelText.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory_resource>
 #include <optional>
+#include <vector>
 
 namespace qel::ifc::def {
 
@@ -41,7 +45,16 @@ bool endsWithIgnoreCase(std::string_view text, std::string_view suffix) noexcept
            qel::equalsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-void vChainAppend(const schema::Entity& entity, std::vector<const schema::Entity*>& levels) {
+// The walks keep their lists in memory of the query's own (the stack, as a rule): a query then makes
+// no heap block beyond its answer.
+using Levels = std::pmr::vector<const schema::Entity*>;
+
+// Entries mostly spell a class as the schema does: the bytes first, letter case only when they differ.
+bool sameName(std::string_view a, std::string_view b) noexcept {
+    return a == b || qel::equalsIgnoreCase(a, b);
+}
+
+void vChainAppend(const schema::Entity& entity, Levels& levels) {
     const std::size_t first = levels.size();
     for (const schema::Entity* e = &entity; e != nullptr && levels.size() - first < kMaxChain;
          e = e->pSupertype)
@@ -53,9 +66,8 @@ const schema::Entity* occurrenceClassOf(const schema::Schema& schema, const sche
 
 // An occurrence: its supertype chain, root first. A type object: the chain of its occurrence class,
 // then the levels of its own chain that the first did not have.
-std::vector<const schema::Entity*> levelsOf(const schema::Schema& schema, const schema::Entity& entity,
-                                            bool typeObject) {
-    std::vector<const schema::Entity*> levels;
+void vLevelsOf(const schema::Schema& schema, const schema::Entity& entity, bool typeObject, Levels& levels) {
+    levels.clear();
     levels.reserve(16);
     const schema::Entity* occurrence = typeObject ? occurrenceClassOf(schema, entity) : nullptr;
     if (occurrence != nullptr)
@@ -69,7 +81,6 @@ std::vector<const schema::Entity*> levelsOf(const schema::Schema& schema, const 
                                                levels.begin() + shared;
                                     }),
                      levels.end());
-    return levels;
 }
 
 // The predefined type through which `entry` names `level`; none when it names another class. The
@@ -77,10 +88,9 @@ std::vector<const schema::Entity*> levelsOf(const schema::Schema& schema, const 
 // SCHEMA/Class form asks the schema whether the text before the slash is an entity.
 std::optional<std::string_view> entryNames(const schema::Schema& schema, const xml::ApplicableClasses& entry,
                                            const schema::Entity& level) {
-    if (qel::equalsIgnoreCase(entry.className, level.name))
+    if (sameName(entry.className, level.name))
         return std::string_view(entry.predefinedType);
-    if (!entry.predefinedType.empty() &&
-        qel::equalsIgnoreCase(classAfterSlash(entry.predefinedType), level.name) &&
+    if (!entry.predefinedType.empty() && sameName(classAfterSlash(entry.predefinedType), level.name) &&
         entityOf(schema.pObjectFromName(entry.className)) == nullptr)
         return std::string_view();
     return std::nullopt;
@@ -169,13 +179,13 @@ const schema::Entity* occurrenceClassOf(const schema::Schema& schema, const sche
     return nullptr;
 }
 
-std::string entryText(const xml::ApplicableClasses& entry) {
-    if (entry.predefinedType.empty())
-        return entry.className;
-    std::string text;
+void vEntryTextSet(const xml::ApplicableClasses& entry, std::string& text) {
+    if (entry.predefinedType.empty()) {
+        text.assign(entry.className);
+        return;
+    }
     text.reserve(entry.className.size() + 1 + entry.predefinedType.size());
-    text.append(entry.className).append(1, '/').append(entry.predefinedType);
-    return text;
+    text.assign(entry.className).append(1, '/').append(entry.predefinedType);
 }
 
 } // namespace
@@ -251,14 +261,18 @@ ApplicableSets SchemaPset::getApplicableSets(const schema::Entity& entity, std::
     if (!predefinedType.empty() && !predefinedTypeAccepted(entity, predefinedType, &out))
         return out;
     const bool typeObject = boTypeObject(entity);
-    const auto levels = levelsOf(*this, entity, typeObject);
+    std::array<std::byte, 4096> scratch;
+    std::pmr::monotonic_buffer_resource memory(scratch.data(), scratch.size());
+    Levels levels(&memory);
+    vLevelsOf(*this, entity, typeObject, levels);
 
     struct Found {
         const SchemaPropertySetDefinitions::SetEntry* set;
         LevelMatch match;
     };
-    std::vector<const SchemaPropertySetDefinitions*> earlier;
-    std::vector<Found> found;
+    std::pmr::vector<const SchemaPropertySetDefinitions*> earlier(&memory);
+    earlier.reserve(4);
+    std::pmr::vector<Found> found(&memory);
     found.reserve(32);
     for (const auto& [context, definitions] :
          SchemaContextAndPropertySetDefinitions::instance().definitions) {
@@ -310,16 +324,15 @@ ApplicableSets SchemaPset::getApplicableSets(const schema::Entity& entity, std::
             if (hidden)
                 continue;
             const xml::SetDef& set = *f.set->second;
-            ApplicableSet answer;
+            ApplicableSet& answer = out.sets.emplace_back();
             answer.set = &set;
             answer.level = levels[f.match.level];
             answer.entry = f.match.entry;
             if (f.match.entry != nullptr)
-                answer.classEntry = entryText(*f.match.entry);
-            answer.predefinedType = std::string(f.match.predefinedType);
+                vEntryTextSet(*f.match.entry, answer.classEntry);
+            answer.predefinedType.assign(f.match.predefinedType);
             answer.templateType = set.templateType;
             answer.performanceDriven = set.templateType == xml::TemplateType::PSET_PERFORMANCEDRIVEN;
-            out.sets.push_back(std::move(answer));
         }
         earlier.push_back(definitions.get());
     }
@@ -347,11 +360,12 @@ ApplicableEntities SchemaPset::getApplicableEntities(std::string_view setName, C
     std::sort(entities.begin(), entities.end(),
               [](const schema::Entity* a, const schema::Entity* b) { return a->name < b->name; });
 
+    Levels levels;
     for (const schema::Entity* entity : entities) {
         const bool typeObject = boTypeObject(*entity);
         if (!templateAllows(set.templateType, typeObject))
             continue;
-        const auto levels = levelsOf(*this, *entity, typeObject);
+        vLevelsOf(*this, *entity, typeObject, levels);
         auto applies = [&](std::string_view asked) {
             for (std::size_t index = 0; index < levels.size(); ++index)
                 if (matchAt(*this, set, *levels[index], index, asked))

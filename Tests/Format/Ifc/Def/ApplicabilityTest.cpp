@@ -283,4 +283,27 @@ TEST_F(Applicability, TypeObjectsAndTheirOccurrenceClasses) {
     EXPECT_FALSE(boTypeObject(entity("IfcWallStandardCase")));
 }
 
+// More answers than a query keeps on the stack while it collects them: the lists go on to the heap and
+// the answer keeps its order (root level first, then by key).
+TEST_F(Applicability, ManyMatchingSetsOverflowTheQueryScratch) {
+    registry().clear();
+    SchemaPropertySetDefinitions defs;
+    Names elementSets;
+    Names wallSets;
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = "Pset_Many" + std::to_string(1000 + i);
+        const bool onWall = i % 2 == 0;
+        xml::XmlSetErrors errors;
+        auto set = ifctest::setFromXml(
+            setXml("PropertySetDef", name, "", {onWall ? "IfcWall" : "ifcelement"}), errors);
+        ASSERT_TRUE(defs.xmlSetAdd(*schema, std::move(set), errors)) << name;
+        (onWall ? wallSets : elementSets).push_back((onWall ? "IfcWall:" : "IfcElement:") + name);
+    }
+    registry().addPropertySets({"MINI", true}, std::move(defs));
+    Names expected = elementSets;
+    expected.insert(expected.end(), wallSets.begin(), wallSets.end());
+    EXPECT_EQ(answers("IfcWallStandardCase"), expected);
+    EXPECT_EQ(answers("IfcWallType").size(), expected.size());
+}
+
 } // namespace
