@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
 
@@ -240,8 +241,41 @@ void Schema::vResolve() {
     }
 }
 
+namespace {
+
+// glibc coalesces its small free blocks only when a block of 64 KiB or more is freed. Freeing a model
+// block by block, that comes once at the end, over megabytes of blocks no cache holds any more; giving
+// such a block back every few objects coalesces what was just freed while it is still in cache.
+class CoalesceRhythm {
+public:
+    CoalesceRhythm() noexcept : block_(std::malloc(kBlock)) {}
+    ~CoalesceRhythm() { std::free(block_); }
+    CoalesceRhythm(const CoalesceRhythm&) = delete;
+    CoalesceRhythm& operator=(const CoalesceRhythm&) = delete;
+
+    void tick() noexcept {
+        if (++count_ % kEvery != 0 || !block_)
+            return;
+        std::free(block_);
+        block_ = std::malloc(kBlock);
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{64} << 10;
+    static constexpr std::size_t kEvery = 32;
+    void* block_;
+    std::size_t count_ = 0;
+};
+
+} // namespace
+
 Schema::~Schema() {
     // Objects first: they point at the data types.
+    CoalesceRhythm rhythm;
+    for (auto& entry : objects) {
+        entry.second.reset();
+        rhythm.tick();
+    }
     objects.clear();
     builtinTypes.clear();
     dataTypes.clear();
