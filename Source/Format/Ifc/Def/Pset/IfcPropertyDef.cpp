@@ -39,9 +39,12 @@ bool PropertyDef::checkForErrors(const qel::ifc::def::schema::Schema& schema,
                                  xml::XmlSetErrors& errors) const {
     if (!type)
         return true;
-    const schema::ObjectBase* object = schema.pObjectFromName(type->sEntityName());
-    QEL_SOFT_ASSERT(object != nullptr && typeid(*object) == typeid(schema::Entity), "Entity not found",
-                    "qel::ifc::def::pset::PropertyDef::checkForErrors");
+    // Looked up only for the assertion: the name is built on the heap for every property.
+    if (qel::assert::Assert::isEnabled()) {
+        const schema::ObjectBase* object = schema.pObjectFromName(type->sEntityName());
+        QEL_SOFT_ASSERT(object != nullptr && typeid(*object) == typeid(schema::Entity), "Entity not found",
+                        "qel::ifc::def::pset::PropertyDef::checkForErrors");
+    }
     type->checkForErrors(schema, errors);
     return true;
 }

@@ -35,7 +35,7 @@ void dataTypeElementAppend(qel::xml::Element& parent, std::string_view container
 
 bool TypePropertyReferenceValue::checkForErrors(const qel::ifc::def::schema::Schema& schema,
                                                 xml::XmlSetErrors&) const {
-    if (dataType.empty())
+    if (dataType.empty() || !qel::assert::Assert::isEnabled())
         return true;
     QEL_SOFT_ASSERT(schema.pObjectFromName(dataType) != nullptr, "Excpeted name to exist in schema",
                     "qel::ifc::def::pset::TypePropertyReferenceValue::checkForErrors");
@@ -93,6 +93,8 @@ std::string TypePropertyBoundedValue::sEntityName() const {
 bool TypePropertyBoundedValue::checkForErrors(const qel::ifc::def::schema::Schema& schema,
                                               xml::XmlSetErrors& errors) const {
     TypePropertyReferenceValue::checkForErrors(schema, errors);
+    if (!qel::assert::Assert::isEnabled())
+        return true;
     for (const std::string* bound : {&lowerBound, &upperBound}) {
         if (bound->empty())
             continue;
