@@ -12,8 +12,7 @@ void Aliases::vAliasAdd(const qel::xml::const_Element& container, std::string_vi
         const auto text = child->FirstChildGet();
         if (!text)
             continue;
-        entries.push_back(
-            Entry{qel::locale::Locale::get(lang->getValue()), std::string(text->getNodeValue())});
+        entries.emplace_back(qel::locale::Locale::get(lang->getValue())).value.assign(text->getNodeValue());
     }
 }
 
