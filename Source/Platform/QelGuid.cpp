@@ -1,5 +1,6 @@
 #include "Platform/QelGuid.h"
 
+#include <algorithm>
 #include <mutex>
 #include <random>
 
@@ -54,23 +55,31 @@ Guid fromBytes(const std::array<std::uint8_t, 16>& bytes) noexcept {
 bool Guid::boSet(std::string_view text) noexcept {
     if (text.size() >= 2 && text.front() == '{' && text.back() == '}')
         text = text.substr(1, text.size() - 2);
-    const bool grouped = text.size() == 36;
-    if (!grouped && text.size() != 32)
-        return false;
-    std::array<std::uint8_t, 16> bytes{};
-    std::size_t digit = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (grouped && (i == 8 || i == 13 || i == 18 || i == 23)) {
-            if (text[i] != '-')
-                return false;
-            continue;
-        }
-        const int value = hexValue(text[i]);
-        if (value < 0)
+    // The 32 digits side by side, the dashes of the grouped form checked and left out.
+    char digits[32];
+    if (text.size() == 36) {
+        if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
             return false;
-        bytes[digit / 2] = static_cast<std::uint8_t>((bytes[digit / 2] << 4) | value);
-        ++digit;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (i != 8 && i != 13 && i != 18 && i != 23)
+                digits[at++] = text[i];
+    } else if (text.size() == 32) {
+        std::copy(text.begin(), text.end(), digits);
+    } else {
+        return false;
     }
+    std::array<std::uint8_t, 16> bytes{};
+    // A byte that is no digit has the value -1: or-ed together, any of them leaves the sign set.
+    int any = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int high = hexValue(digits[2 * i]);
+        const int low = hexValue(digits[2 * i + 1]);
+        any |= high | low;
+        bytes[i] = static_cast<std::uint8_t>((static_cast<unsigned>(high) << 4) | static_cast<unsigned>(low));
+    }
+    if (any < 0)
+        return false;
     *this = fromBytes(bytes);
     return true;
 }
