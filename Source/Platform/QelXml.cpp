@@ -46,151 +46,10 @@ bool isTextType(pugi::xml_node_type t) noexcept {
     return t == pugi::node_pcdata || t == pugi::node_cdata;
 }
 
-// The node and attribute records of pugixml 1.13 as its source lays them out. Each accessor of
-// pugixml is a call into the shared library (and most build a handle through one more), several per
-// step of a walk; the handles here read the records directly instead, once a parse at first use has
-// shown that the records agree with what pugixml's accessors return. Otherwise they ask pugixml.
-struct RawAttr {
-    std::uintptr_t header;
-    char* name;
-    char* value;
-    RawAttr* prevAttribute;
-    RawAttr* nextAttribute;
-};
-struct RawNode {
-    std::uintptr_t header;
-    char* name;
-    char* value;
-    RawNode* parent;
-    RawNode* firstChild;
-    RawNode* prevSibling;
-    RawNode* nextSibling;
-    RawAttr* firstAttribute;
-};
-constexpr std::uintptr_t kRawTypeMask = 15;
-
-const RawNode* rawOf(pugi::xml_node n) noexcept {
-    return static_cast<const RawNode*>(static_cast<const void*>(n.internal_object()));
-}
-
-// pugixml hands out "" for a missing name or value.
-bool sameText(const char* raw, const char* asked) noexcept {
-    return raw ? raw == asked : *asked == '\0';
-}
-
-bool attributesMatch(pugi::xml_node n) noexcept {
-    const RawAttr* raw = rawOf(n)->firstAttribute;
-    for (auto a = n.first_attribute(); a; a = a.next_attribute(), raw = raw->nextAttribute) {
-        if (raw != static_cast<const void*>(a.internal_object()) || !sameText(raw->name, a.name()) ||
-            !sameText(raw->value, a.value()))
-            return false;
-    }
-    return raw == nullptr;
-}
-
-bool recordsMatch(pugi::xml_node n) noexcept {
-    const RawNode* raw = rawOf(n);
-    if ((raw->header & kRawTypeMask) != static_cast<std::uintptr_t>(n.type()) ||
-        raw->parent != rawOf(n.parent()) || raw->firstChild != rawOf(n.first_child()) ||
-        raw->nextSibling != rawOf(n.next_sibling()) || !attributesMatch(n))
-        return false;
-    if (n.type() != pugi::node_document &&
-        (!sameText(raw->name, n.name()) || !sameText(raw->value, n.value())))
-        return false;
-    for (auto c = n.first_child(); c; c = c.next_sibling())
-        if (!recordsMatch(c))
-            return false;
-    return true;
-}
-
-bool layoutChecked() noexcept {
-    try {
-        pugi::xml_document doc;
-        static constexpr char probe[] =
-            "<?xml version=\"1.0\"?><a x=\"1\" y=\"\">t<b/><c z=\"2\">u<![CDATA[v]]></c></a>";
-        if (!doc.load_string(probe, pugi::parse_default | pugi::parse_declaration))
-            return false;
-        return recordsMatch(doc);
-    } catch (...) {
-        return false;
-    }
-}
-
-// 0 until checked, then 1 when the records are read directly, 2 when pugixml is asked. Threads that
-// check at once all find the same.
-std::atomic<unsigned char> layoutState{0};
-
-[[gnu::noinline]] unsigned char layoutStateChecked() noexcept {
-    const unsigned char state = layoutChecked() ? 1 : 2;
-    layoutState.store(state, std::memory_order_relaxed);
-    return state;
-}
-
-inline bool direct() noexcept {
-    unsigned char state = layoutState.load(std::memory_order_relaxed);
-    if (state == 0) [[unlikely]]
-        state = layoutStateChecked();
-    return state == 1;
-}
-
-pugi::xml_node_type typeOf(void* n) noexcept {
-    if (!n)
-        return pugi::node_null;
-    if (direct())
-        return static_cast<pugi::xml_node_type>(static_cast<const RawNode*>(n)->header & kRawTypeMask);
-    return nodeOf(n).type();
-}
-void* firstChildOf(void* n) noexcept {
-    if (!n)
-        return nullptr;
-    return direct() ? static_cast<const RawNode*>(n)->firstChild : raw(nodeOf(n).first_child());
-}
-void* nextSiblingOf(void* n) noexcept {
-    if (!n)
-        return nullptr;
-    return direct() ? static_cast<const RawNode*>(n)->nextSibling : raw(nodeOf(n).next_sibling());
-}
-// Null for an empty name or value.
-const char* nameOf(void* n) noexcept {
-    if (!n)
-        return nullptr;
-    return direct() ? static_cast<const RawNode*>(n)->name : nodeOf(n).name();
-}
-const char* valueOf(void* n) noexcept {
-    if (!n)
-        return nullptr;
-    return direct() ? static_cast<const RawNode*>(n)->value : nodeOf(n).value();
-}
-void* firstAttributeOf(void* n) noexcept {
-    if (!n)
-        return nullptr;
-    return direct() ? static_cast<const RawNode*>(n)->firstAttribute : raw(nodeOf(n).first_attribute());
-}
-void* nextAttributeOf(void* a) noexcept {
-    return direct() ? static_cast<const RawAttr*>(a)->nextAttribute : raw(attrOf(a).next_attribute());
-}
-const char* attributeNameOf(void* a) noexcept {
-    return direct() ? static_cast<const RawAttr*>(a)->name : attrOf(a).name();
-}
-const char* attributeValueOf(void* a) noexcept {
-    return direct() ? static_cast<const RawAttr*>(a)->value : attrOf(a).value();
-}
-
-void* firstElementFrom(void* n) noexcept {
-    while (n && typeOf(n) != pugi::node_element)
-        n = nextSiblingOf(n);
+pugi::xml_node firstElement(pugi::xml_node n) noexcept {
+    while (n && n.type() != pugi::node_element)
+        n = n.next_sibling();
     return n;
-}
-
-// `text` (null for an empty one) equals `name`, without measuring `text` first.
-bool textIs(const char* text, std::string_view name) noexcept {
-    if (!text)
-        return name.empty();
-    std::size_t i = 0;
-    for (; i < name.size(); ++i)
-        if (text[i] == '\0' || text[i] != name[i])
-            return false;
-    return text[i] == '\0';
 }
 
 // The head of the block a document parses: the length of its text, and whether the document was
@@ -250,28 +109,30 @@ ParseResult resultFrom(const pugi::xml_parse_result& r, std::string_view text) {
 
 std::string_view const_Node::getNodeName() const noexcept {
     if (attr_)
-        return view(attributeNameOf(attr_));
-    return typeOf(node_) == pugi::node_element ? view(nameOf(node_)) : std::string_view();
+        return view(attrOf(attr_).name());
+    auto n = nodeOf(node_);
+    return n.type() == pugi::node_element ? view(n.name()) : std::string_view();
 }
 
 std::string_view const_Node::getNodeValue() const noexcept {
     if (attr_)
-        return view(attributeValueOf(attr_));
-    return isTextType(typeOf(node_)) ? view(valueOf(node_)) : std::string_view();
+        return view(attrOf(attr_).value());
+    auto n = nodeOf(node_);
+    return isTextType(n.type()) ? view(n.value()) : std::string_view();
 }
 
 std::optional<const_Node> const_Node::FirstChildGet() const noexcept {
     if (attr_)
         return std::nullopt;
-    void* c = firstChildOf(node_);
-    return c ? std::optional<const_Node>(const_Node(c, nullptr)) : std::nullopt;
+    auto c = nodeOf(node_).first_child();
+    return c ? std::optional<const_Node>(const_Node(raw(c), nullptr)) : std::nullopt;
 }
 
 std::optional<const_Node> const_Node::NextSiblingGet() const noexcept {
     if (attr_)
         return std::nullopt;
-    void* s = nextSiblingOf(node_);
-    return s ? std::optional<const_Node>(const_Node(s, nullptr)) : std::nullopt;
+    auto s = nodeOf(node_).next_sibling();
+    return s ? std::optional<const_Node>(const_Node(raw(s), nullptr)) : std::nullopt;
 }
 
 const_NodeList const_Node::ChildNodesGet() const noexcept {
@@ -279,19 +140,19 @@ const_NodeList const_Node::ChildNodesGet() const noexcept {
 }
 
 std::optional<const_NamedNodeMap> const_Node::AttributesGet() const {
-    if (attr_ || typeOf(node_) != pugi::node_element)
+    if (attr_ || nodeOf(node_).type() != pugi::node_element)
         return std::nullopt;
     std::vector<void*> attrs;
-    for (void* a = firstAttributeOf(node_); a; a = nextAttributeOf(a))
-        attrs.push_back(a);
+    for (auto a = nodeOf(node_).first_attribute(); a; a = a.next_attribute())
+        attrs.push_back(raw(a));
     return const_NamedNodeMap(node_, std::move(attrs));
 }
 
 bool const_Node::isElement() const noexcept {
-    return !attr_ && typeOf(node_) == pugi::node_element;
+    return !attr_ && nodeOf(node_).type() == pugi::node_element;
 }
 bool const_Node::isText() const noexcept {
-    return !attr_ && isTextType(typeOf(node_));
+    return !attr_ && isTextType(nodeOf(node_).type());
 }
 
 template <> std::optional<bool> const_Node::from_string<bool>(std::string_view text) {
@@ -318,12 +179,13 @@ template <> std::optional<bool> const_Node::from_string<bool>(std::string_view t
 // ---- const_NodeList, const_NamedNodeMap --------------------------------------------------------
 
 const_NodeList::iterator& const_NodeList::iterator::operator++() noexcept {
-    current_ = const_Node(nextSiblingOf(current_.node_), nullptr);
+    auto next = nodeOf(current_.node_).next_sibling();
+    current_ = const_Node(raw(next), nullptr);
     return *this;
 }
 
 const_NodeList::iterator const_NodeList::begin() const noexcept {
-    return iterator(const_Node(firstChildOf(parent_.node_), nullptr));
+    return iterator(const_Node(raw(nodeOf(parent_.node_).first_child()), nullptr));
 }
 
 std::size_t const_NodeList::LengthGet() const noexcept {
@@ -345,23 +207,23 @@ std::optional<const_Attr> const_Attr::toWrapper(const const_Node& node) noexcept
 std::optional<const_Element> const_Element::FirstElementChildGet() const noexcept {
     if (attr_)
         return std::nullopt;
-    void* c = firstElementFrom(firstChildOf(node_));
-    return c ? std::optional<const_Element>(const_Element(c, nullptr)) : std::nullopt;
+    auto c = firstElement(nodeOf(node_).first_child());
+    return c ? std::optional<const_Element>(const_Element(raw(c), nullptr)) : std::nullopt;
 }
 
 std::optional<const_Element> const_Element::NextElementSiblingGet() const noexcept {
     if (attr_)
         return std::nullopt;
-    void* s = firstElementFrom(nextSiblingOf(node_));
-    return s ? std::optional<const_Element>(const_Element(s, nullptr)) : std::nullopt;
+    auto s = firstElement(nodeOf(node_).next_sibling());
+    return s ? std::optional<const_Element>(const_Element(raw(s), nullptr)) : std::nullopt;
 }
 
 std::optional<const_Attr> const_Element::AttributeNodeGet(std::string_view name) const noexcept {
     if (attr_)
         return std::nullopt;
-    for (void* a = firstAttributeOf(node_); a; a = nextAttributeOf(a))
-        if (textIs(attributeNameOf(a), name))
-            return const_Attr(node_, a);
+    for (auto a = nodeOf(node_).first_attribute(); a; a = a.next_attribute())
+        if (view(a.name()) == name)
+            return const_Attr(node_, raw(a));
     return std::nullopt;
 }
 
