@@ -218,12 +218,13 @@ ExpressionPtr ExpressParser::simpleFactor() {
 ExpressionPtr ExpressParser::identifierFactor() {
     const ExpressNameKind kind = names_.nameKindGet(peek().text());
     if (kind == ExpressNameKind::eEntity) {
-        const std::string_view name = take().text();
+        std::string name(take().text());
         if (accept(K::LEFT_PAREN))
-            return std::make_unique<FunctionCallExpression>(std::string(name), arguments());
-        // accept leaves previous_ alone when it does not match, so it still holds the name.
-        putBack_ = previous_;
-    } else if (kind == ExpressNameKind::eType) {
+            return std::make_unique<FunctionCallExpression>(std::move(name), arguments());
+        // Without '(' the entity name is a primary like any other name.
+        return qualified(std::make_unique<GetExpression>(std::move(name)));
+    }
+    if (kind == ExpressNameKind::eType) {
         std::string typeName(take().text());
         expect(K::DOT);
         std::string item(expect(K::IDENTIFIER));
@@ -298,7 +299,6 @@ ExpressionPtr ExpressParser::query() {
 
 // primary { qualifier } with primary := SELF | '?' | IDENTIFIER [ '(' arguments ]
 ExpressionPtr ExpressParser::qualifiedPrimary() {
-    Nesting nesting(*this);
     ExpressionPtr primary;
     if (accept(K::SELF)) {
         primary = std::make_unique<ConstantExpression>(ConstantKind::eSelf);
@@ -313,8 +313,14 @@ ExpressionPtr ExpressParser::qualifiedPrimary() {
     } else {
         report("Unexpected token");
     }
-    while (ExpressionPtr qualified = qualifier(primary))
-        primary = std::move(qualified);
+    return qualified(std::move(primary));
+}
+
+// { qualifier } after a primary.
+ExpressionPtr ExpressParser::qualified(ExpressionPtr primary) {
+    Nesting nesting(*this);
+    while (ExpressionPtr next = qualifier(primary))
+        primary = std::move(next);
     return primary;
 }
 

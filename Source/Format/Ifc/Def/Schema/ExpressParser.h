@@ -73,16 +73,11 @@ private:
     // Token primitives, inline so that they stay out of the library's interface and fold into the
     // grammar functions.
     const ExpressToken& take() {
-        if (putBack_) {
-            previous_ = *putBack_;
-            putBack_.reset();
-        } else {
-            previous_ = lookAhead_;
-            lookAhead_ = tokenizer_.getToken();
-        }
+        previous_ = lookAhead_;
+        lookAhead_ = tokenizer_.getToken();
         return previous_;
     }
-    const ExpressToken& peek() const noexcept { return putBack_ ? *putBack_ : lookAhead_; }
+    const ExpressToken& peek() const noexcept { return lookAhead_; }
     bool check(ExpressTokenKind kind) const noexcept { return peek().kind == kind; }
     bool accept(ExpressTokenKind kind) {
         if (!check(kind))
@@ -110,6 +105,7 @@ private:
     std::unique_ptr<Expression> interval();
     std::unique_ptr<Expression> query();
     std::unique_ptr<Expression> qualifiedPrimary();
+    std::unique_ptr<Expression> qualified(std::unique_ptr<Expression> primary);
     std::unique_ptr<Expression> qualifier(std::unique_ptr<Expression>& base);
     std::vector<std::unique_ptr<Expression>> arguments();
 
@@ -117,7 +113,6 @@ private:
     std::optional<SchemaNameKinds> schemaNames_;
     const ExpressNameKinds& names_;
     ExpressToken lookAhead_;
-    std::optional<ExpressToken> putBack_;
     // The token the last take handed out; grammar functions read it instead of keeping copies, which
     // keeps their frames small on deeply nested text.
     ExpressToken previous_;
