@@ -92,65 +92,23 @@ constexpr std::array<std::string_view, 75> kKindNames = {
     "END_OF_FILE",
 };
 
-// Reserved words by first letter, so that a word is compared with at most six candidates.
-constexpr K kA[] = {K::AND, K::ARRAY};
-constexpr K kB[] = {K::BEGIN, K::BINARY, K::BOOLEAN};
-constexpr K kC[] = {K::CASE};
-constexpr K kE[] = {K::END, K::END_CASE, K::END_IF, K::END_REPEAT, K::ENUMERATION, K::ESCAPE};
-constexpr K kF[] = {K::FALSE, K::FOR, K::FIXED};
-constexpr K kG[] = {K::GENERIC};
-constexpr K kI[] = {K::IF, K::IN, K::INTEGER};
-constexpr K kL[] = {K::LIST, K::LOCAL, K::LOGICAL};
-constexpr K kM[] = {K::MOD};
-constexpr K kN[] = {K::NOT, K::NUMBER};
-constexpr K kO[] = {K::OF, K::OR, K::OTHERWISE};
-constexpr K kQ[] = {K::QUERY};
-constexpr K kR[] = {K::REPEAT, K::REAL, K::RETURN};
-constexpr K kS[] = {K::SELECT, K::SELF, K::SET, K::STRING};
-constexpr K kT[] = {K::THEN, K::TO, K::TRUE};
-constexpr K kU[] = {K::UNKNOWN};
-constexpr K kX[] = {K::XOR};
-
-std::span<const K> reservedStartingWith(char upper) noexcept {
-    switch (upper) {
-    case 'A':
-        return kA;
-    case 'B':
-        return kB;
-    case 'C':
-        return kC;
-    case 'E':
-        return kE;
-    case 'F':
-        return kF;
-    case 'G':
-        return kG;
-    case 'I':
-        return kI;
-    case 'L':
-        return kL;
-    case 'M':
-        return kM;
-    case 'N':
-        return kN;
-    case 'O':
-        return kO;
-    case 'Q':
-        return kQ;
-    case 'R':
-        return kR;
-    case 'S':
-        return kS;
-    case 'T':
-        return kT;
-    case 'U':
-        return kU;
-    case 'X':
-        return kX;
-    default:
-        return {};
+// The reserved words by first letter and length: a word is compared with at most two of them, and
+// most words with none.
+constexpr std::size_t kLongestReserved = 11;
+struct ReservedCandidates {
+    std::array<K, 2> kinds{K::IDENTIFIER, K::IDENTIFIER};
+};
+constexpr std::array<ReservedCandidates, 26 * (kLongestReserved + 1)> kReserved = [] {
+    std::array<ReservedCandidates, 26 * (kLongestReserved + 1)> table{};
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(K::XOR); ++i) {
+        const std::string_view word = kKindNames[i];
+        auto& slot = table[static_cast<std::size_t>(word[0] - 'A') * (kLongestReserved + 1) + word.size()];
+        if (slot.kinds[1] != K::IDENTIFIER)
+            throw "three reserved words share a first letter and a length";
+        slot.kinds[slot.kinds[0] == K::IDENTIFIER ? 0 : 1] = static_cast<K>(i);
     }
-}
+    return table;
+}();
 
 bool restMatches(std::string_view word, std::string_view reserved) noexcept {
     for (std::size_t i = 1; i < word.size(); ++i)
@@ -159,10 +117,15 @@ bool restMatches(std::string_view word, std::string_view reserved) noexcept {
     return true;
 }
 
+// `word` starts with a letter.
 ExpressTokenKind wordKind(std::string_view word) noexcept {
-    for (K kind : reservedStartingWith(upperChar(word[0]))) {
-        const std::string_view reserved = kKindNames[static_cast<std::size_t>(kind)];
-        if (reserved.size() == word.size() && restMatches(word, reserved))
+    if (word.size() > kLongestReserved)
+        return K::IDENTIFIER;
+    const std::size_t letter = static_cast<std::size_t>(upperChar(word[0]) - 'A');
+    for (K kind : kReserved[letter * (kLongestReserved + 1) + word.size()].kinds) {
+        if (kind == K::IDENTIFIER)
+            break;
+        if (restMatches(word, kKindNames[static_cast<std::size_t>(kind)]))
             return kind;
     }
     return K::IDENTIFIER;
