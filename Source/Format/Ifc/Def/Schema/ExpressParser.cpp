@@ -149,7 +149,7 @@ ExpressionPtr ExpressParser::simpleExpression() {
 }
 
 // term := factor { ( * | / | MOD | AND | || ) factor }
-ExpressionPtr ExpressParser::term() {
+inline ExpressionPtr ExpressParser::term() {
     Nesting nesting(*this);
     ExpressionPtr left = factor();
     while (const auto op = multiplyingOperator(peek().kind)) {
@@ -161,7 +161,7 @@ ExpressionPtr ExpressParser::term() {
 }
 
 // factor := simpleFactor [ ** simpleFactor ]
-ExpressionPtr ExpressParser::factor() {
+inline ExpressionPtr ExpressParser::factor() {
     Nesting nesting(*this);
     ExpressionPtr left = simpleFactor();
     if (accept(K::POWER)) {

@@ -96,8 +96,10 @@ private:
 
     std::unique_ptr<Expression> expression();
     std::unique_ptr<Expression> simpleExpression();
-    std::unique_ptr<Expression> term();
-    std::unique_ptr<Expression> factor();
+    // The levels between a simple expression and a simple factor are folded into their callers: most
+    // operands pass through them without an operator, and a call per level costs more than the level.
+    [[gnu::always_inline]] std::unique_ptr<Expression> term();
+    [[gnu::always_inline]] std::unique_ptr<Expression> factor();
     std::unique_ptr<Expression> simpleFactor();
     std::unique_ptr<Expression> identifierFactor();
     std::unique_ptr<Expression> literal();
