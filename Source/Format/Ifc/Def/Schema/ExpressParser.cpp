@@ -137,7 +137,7 @@ ExpressionPtr ExpressParser::expression() {
 }
 
 // simple := term { ( + | - | OR | XOR ) term }
-ExpressionPtr ExpressParser::simpleExpression() {
+inline ExpressionPtr ExpressParser::simpleExpression() {
     Nesting nesting(*this);
     ExpressionPtr left = term();
     while (const auto op = addingOperator(peek().kind)) {

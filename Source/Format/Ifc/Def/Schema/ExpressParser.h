@@ -95,7 +95,7 @@ private:
     [[noreturn]] void reportTooDeep() const;
 
     std::unique_ptr<Expression> expression();
-    std::unique_ptr<Expression> simpleExpression();
+    [[gnu::always_inline]] std::unique_ptr<Expression> simpleExpression();
     // The levels between a simple expression and a simple factor are folded into their callers: most
     // operands pass through them without an operator, and a call per level costs more than the level.
     [[gnu::always_inline]] std::unique_ptr<Expression> term();
