@@ -356,6 +356,17 @@ ExpressToken ExpressTokenizer::number() {
 
 ExpressToken ExpressTokenizer::stringLiteral() {
     const std::size_t start = next_;
+    // Most literals close on the piece of text they open on: one scan to the quote. A NUL byte ends
+    // the input, so the character loop below is left to report it.
+    std::size_t end = start;
+    while (end < text_.size() && text_[end] != '\'' && text_[end] != '\0')
+        ++end;
+    if (end < text_.size() && text_[end] == '\'') {
+        position_ += end + 1 - next_;
+        next_ = end + 1;
+        current_ = next_ < text_.size() ? text_[next_] : lineEnd();
+        return make(K::STRING_LITERAL, text_.substr(start, end - start));
+    }
     const std::size_t startLine = lineIndex_;
     const std::uint64_t line = line_;
     const std::uint64_t column = position_ - lineStart_;
