@@ -319,8 +319,14 @@ ExpressionPtr ExpressParser::qualifiedPrimary() {
 // { qualifier } after a primary.
 ExpressionPtr ExpressParser::qualified(ExpressionPtr primary) {
     Nesting nesting(*this);
-    while (ExpressionPtr next = qualifier(primary))
+    // Most primaries have no qualifier: the token that would start one is checked before the call.
+    for (K kind = peek().kind; kind == K::BACKSLASH || kind == K::DOT || kind == K::LEFT_BRACKET;
+         kind = peek().kind) {
+        ExpressionPtr next = qualifier(primary);
+        if (!next)
+            break;
         primary = std::move(next);
+    }
     return primary;
 }
 
