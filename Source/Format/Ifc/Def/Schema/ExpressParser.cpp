@@ -94,13 +94,9 @@ ExpressParser::ExpressParser(ExpressTokenizer& tokenizer, const Schema& schema)
     take();
 }
 
-// The text of the token taken (empty unless it is an identifier or a string literal).
-std::string_view ExpressParser::expect(ExpressTokenKind kind) {
-    const ExpressToken& token = take();
-    if (token.kind != kind)
-        report("Expected token " + std::string(tokenKindName(kind)) + " but got " +
-               std::string(tokenKindName(token.kind)));
-    return token.text();
+void ExpressParser::reportExpected(ExpressTokenKind expected, ExpressTokenKind got) const {
+    report("Expected token " + std::string(tokenKindName(expected)) + " but got " +
+           std::string(tokenKindName(got)));
 }
 
 void ExpressParser::report(std::string_view message) const {

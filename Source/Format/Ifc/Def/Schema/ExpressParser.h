@@ -85,7 +85,14 @@ private:
         take();
         return true;
     }
-    std::string_view expect(ExpressTokenKind kind);
+    // The text of the token taken (empty unless it is an identifier or a string literal).
+    std::string_view expect(ExpressTokenKind kind) {
+        const ExpressToken& token = take();
+        if (token.kind != kind)
+            reportExpected(kind, token.kind);
+        return token.text();
+    }
+    [[noreturn]] void reportExpected(ExpressTokenKind expected, ExpressTokenKind got) const;
     // Counts one level of the tree being built; every recursion and every link of a chain passes here,
     // so the count bounds both the stack depth of the parser and the depth its destructors walk.
     void deeper() {
