@@ -99,15 +99,34 @@ std::uint64_t upperAndHash(std::string_view text, char* out) noexcept {
         std::memcpy(out + at, &word, 8);
         mix(word);
     }
-    if (at < text.size()) {
-        std::uint64_t word = 0;
-        for (std::size_t i = 0; at + i < text.size(); ++i) {
-            const char c = qel::upperChar(text[at + i]);
-            out[at + i] = c;
+    const std::size_t rest = text.size() - at;
+    if (rest == 0)
+        return hash;
+    // The tail as one word, zero above its bytes, read with overlapping loads instead of byte by byte;
+    // overlapped bytes are written again with the same values.
+    std::uint64_t word = 0;
+    if (text.size() >= 8) {
+        std::memcpy(&word, text.data() + text.size() - 8, 8);
+        word = upperWord(word);
+        std::memcpy(out + text.size() - 8, &word, 8);
+        word >>= 8 * (8 - rest);
+    } else if (rest >= 4) {
+        std::uint32_t low;
+        std::uint32_t high;
+        std::memcpy(&low, text.data(), 4);
+        std::memcpy(&high, text.data() + rest - 4, 4);
+        word = upperWord(low | (std::uint64_t{high} << (8 * (rest - 4))));
+        std::memcpy(out, &word, 4);
+        high = static_cast<std::uint32_t>(word >> (8 * (rest - 4)));
+        std::memcpy(out + rest - 4, &high, 4);
+    } else {
+        for (std::size_t i = 0; i < rest; ++i) {
+            const char c = qel::upperChar(text[i]);
+            out[i] = c;
             word |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * i);
         }
-        mix(word);
     }
+    mix(word);
     return hash;
 }
 
