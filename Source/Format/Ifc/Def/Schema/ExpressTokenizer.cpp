@@ -306,8 +306,14 @@ ExpressToken ExpressTokenizer::word() {
     // One tight scan over the bytes instead of a step of the counters per character; a NUL byte is
     // no word character, so it still ends the word as it ends the input.
     std::size_t end = next_;
-    while (end < text_.size() && kWordChars[static_cast<unsigned char>(text_[end])])
-        ++end;
+    if (overLines_) {
+        // A line is a std::string, whose NUL after the last character ends the scan without a bound.
+        while (kWordChars[static_cast<unsigned char>(text_[end])])
+            ++end;
+    } else {
+        while (end < text_.size() && kWordChars[static_cast<unsigned char>(text_[end])])
+            ++end;
+    }
     position_ += end - next_;
     next_ = end;
     current_ = next_ < text_.size() ? text_[next_] : lineEnd();
