@@ -12,7 +12,10 @@ void Aliases::vAliasAdd(const qel::xml::const_Element& container, std::string_vi
         const auto text = child->FirstChildGet();
         if (!text)
             continue;
-        entries.emplace_back(qel::locale::Locale::get(lang->getValue())).value.assign(text->getNodeValue());
+        // The text is assigned where the entry lies rather than built beside it and moved in. Braces,
+        // not emplace_back: clang 14 does not make aggregates from parentheses.
+        entries.push_back(Entry{qel::locale::Locale::get(lang->getValue()), {}});
+        entries.back().value.assign(text->getNodeValue());
     }
 }
 
