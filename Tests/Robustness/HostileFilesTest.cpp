@@ -94,6 +94,18 @@ std::vector<std::pair<std::string, bool>> linesOf(const std::string& text) {
     return lines;
 }
 
+// The lines of `text` are `expected`, and the end of the stream comes after the same line as in its
+// LF twin: the readers decide by the end of the stream after a line.
+void expectLines(const std::string& text, const std::string& lfTwin,
+                 const std::vector<std::string>& expected) {
+    const auto lines = linesOf(text);
+    EXPECT_EQ(lines, linesOf(lfTwin));
+    std::vector<std::string> texts;
+    for (const auto& [line, atEnd] : lines)
+        texts.push_back(line);
+    EXPECT_EQ(texts, expected);
+}
+
 TEST(LineEnds, EachLineEndEndsOneLineAndTheEndComesAsWithLineFeeds) {
     const struct {
         const char* text;
@@ -106,14 +118,7 @@ TEST(LineEnds, EachLineEndEndsOneLineAndTheEndComesAsWithLineFeeds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto lines = linesOf(c.text);
-        // The readers decide by the end of the stream after a line, so it must come where it comes
-        // in the LF text.
-        EXPECT_EQ(lines, linesOf(c.lfTwin));
-        std::vector<std::string> texts;
-        for (const auto& [text, atEnd] : lines)
-            texts.push_back(text);
-        EXPECT_EQ(texts, c.lines);
+        expectLines(c.text, c.lfTwin, c.lines);
     }
 }
 
@@ -136,12 +141,7 @@ TEST(LineEnds, LineEndsAtBlockBoundariesAndLongLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto lines = linesOf(c.text);
-        EXPECT_EQ(lines, linesOf(c.lfTwin));
-        std::vector<std::string> texts;
-        for (const auto& [text, atEnd] : lines)
-            texts.push_back(text);
-        EXPECT_EQ(texts, c.lines);
+        expectLines(c.text, c.lfTwin, c.lines);
     }
 }
 
