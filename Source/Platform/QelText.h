@@ -30,6 +30,9 @@ IFCSCHEMAPSET_EXPORT void toUpperInPlace(std::string& text) noexcept;
 /// An upper-cased copy of `text` (ASCII letters only).
 IFCSCHEMAPSET_EXPORT std::string toUpper(std::string_view text);
 
+/// `text` without the blanks, tabs, line breaks, vertical tabs and form feeds at either end.
+IFCSCHEMAPSET_EXPORT std::string_view trimWhiteSpace(std::string_view text) noexcept;
+
 /// True when both texts are equal ignoring ASCII letter case.
 IFCSCHEMAPSET_EXPORT bool equalsIgnoreCase(std::string_view a, std::string_view b) noexcept;
 

@@ -1,5 +1,6 @@
 #include "Format/Ifc/Def/Common/IfcSourceElement.h"
 
+#include "Platform/QelText.h"
 #include "Platform/QelXmlEscape.h"
 
 #include <algorithm>
@@ -88,14 +89,6 @@ std::vector<std::size_t> align(const std::vector<std::string>& written,
         j = aj + 1;
     }
     return pairOf;
-}
-
-std::string_view trimmed(std::string_view text) noexcept {
-    constexpr std::string_view blanks = " \t\n\v\f\r";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 bool holds(SourceElement::ItemContainers tags, std::string_view tag) noexcept {
@@ -262,7 +255,7 @@ void Merger::vMerge(qel::xml::Element& written, const Node& source) const {
         for (const Node* child = begin; child != end; ++child)
             if (child->isText())
                 sourceText.append(child->value);
-        if (sourceText != writtenText && trimmed(sourceText) == writtenText)
+        if (sourceText != writtenText && qel::trimWhiteSpace(sourceText) == writtenText)
             written.vTextSet(sourceText);
     }
     std::vector<qel::xml::const_Node> writtenChildren;

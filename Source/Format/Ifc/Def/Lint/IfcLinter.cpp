@@ -130,14 +130,6 @@ namespace {
 
 constexpr std::string_view kExpectedName = "Excpeted name to exist in schema";
 
-std::string_view trimmed(std::string_view text) noexcept {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 std::string_view textOf(const const_Element& element) noexcept {
     const auto child = element.FirstChildGet();
     return child ? child->getNodeValue() : std::string_view();
@@ -178,7 +170,7 @@ std::string didYouMean(const std::vector<std::string>& suggestions) {
 }
 
 bool isNumberOrUnbounded(std::string_view text) {
-    text = trimmed(text);
+    text = qel::trimWhiteSpace(text);
     if (text == "?")
         return true;
     if (!text.empty() && text.front() == '+')
@@ -389,7 +381,7 @@ void FileChecker::vMembersPair() {
             return;
         forChildren(child, [&](const const_Element& element) {
             if (element.boNodeNameIs("ClassName") && element.FirstChildGet() &&
-                !trimmed(textOf(element)).empty() &&
+                !qel::trimWhiteSpace(textOf(element)).empty() &&
                 textOf(element).find_first_not_of(' ') != std::string_view::npos)
                 classElements_.push_back(element);
         });
@@ -589,7 +581,8 @@ void FileChecker::vCheckRecord(const xml::XmlSetError& record, std::size_t& next
         std::vector<std::string> suggestions;
         std::string hint;
         const sch::Entity* after = entityOf(facts_.schema.pObjectFromName(applicable.predefinedType));
-        const sch::Entity* inner = entityOf(facts_.schema.pObjectFromName(trimmed(applicable.className)));
+        const sch::Entity* inner =
+            entityOf(facts_.schema.pObjectFromName(qel::trimWhiteSpace(applicable.className)));
         if (after) {
             suggestions.push_back(after->name);
             hint = "; the part after the slash, " + after->name + ", is one";
@@ -597,7 +590,7 @@ void FileChecker::vCheckRecord(const xml::XmlSetError& record, std::size_t& next
             suggestions.push_back(inner->name);
             hint = "; it holds blanks or line breaks around " + inner->name;
         } else {
-            suggestions = nearestNames(trimmed(applicable.className), facts_.entityNames);
+            suggestions = nearestNames(qel::trimWhiteSpace(applicable.className), facts_.entityNames);
             hint = didYouMean(suggestions);
         }
         add("unknown-class", at, {}, "ClassName",
@@ -646,13 +639,13 @@ void FileChecker::vNameChecks(const std::string& name, const const_Element& elem
     const auto nameElement = lastChild(element, "Name");
     const const_Node at = nameElement ? const_Node(*nameElement) : const_Node(element);
     const std::string what = path.empty() ? "set" : element.boNodeNameIs("QtoDef") ? "quantity" : "property";
-    if (trimmed(name).empty()) {
+    if (qel::trimWhiteSpace(name).empty()) {
         add("missing-name", at, path, "Name", "the " + what + " has no name", name);
         return;
     }
-    if (trimmed(name) != name)
+    if (qel::trimWhiteSpace(name) != name)
         add("padded-name", at, path, "Name", "the name " + inQuotes(name) + " has blanks around it", name,
-            {std::string(trimmed(name))});
+            {std::string(qel::trimWhiteSpace(name))});
 }
 
 void FileChecker::vDataTypeCheck(const pset::TypePropertyReferenceValue& value, const const_Element& element,
@@ -677,7 +670,7 @@ void FileChecker::vDataTypeCheck(const pset::TypePropertyReferenceValue& value, 
     const sch::ObjectBase* object = dataType.empty() ? nullptr : facts_.schema.pObjectFromName(dataType);
     if (!dataType.empty() && !object)
         explain(pool, "TypePropertyReferenceValue::checkForErrors", kExpectedName);
-    const auto bare = trimmed(dataType);
+    const auto bare = qel::trimWhiteSpace(dataType);
     if (bare.empty()) {
         const std::string what = dataType.empty() ? (typeElement ? "an empty data type" : "no data type")
                                                   : "a data type of blanks only";
@@ -747,7 +740,7 @@ void FileChecker::vUnitChecks(const const_Element& element, const std::string& p
         const std::string_view unit = attribute->getValue();
         if (unit.ends_with(' '))
             explain(pool, "TypePropertySingleValue::boCheck", "Name should not end with space");
-        const auto bare = trimmed(unit);
+        const auto bare = qel::trimWhiteSpace(unit);
         if (bare.empty()) {
             add("missing-unit-type", *attribute, path, "UnitType/@type",
                 unit.empty() ? "the unit type is empty" : "the unit type is blanks only", std::string(unit));
@@ -815,7 +808,7 @@ void FileChecker::vEnumerationChecks(const pset::TypePropertyEnumeratedValue& va
             return;
         list = child;
         forChildren(child, [&](const const_Element& item) {
-            const auto text = trimmed(textOf(item));
+            const auto text = qel::trimWhiteSpace(textOf(item));
             if (text.empty()) {
                 add("empty-enum-item", item, path, std::string(item.tagName()),
                     "an enumeration item without text is dropped");
@@ -957,8 +950,9 @@ void FileChecker::vQuantityChecks(const qto::QuantityDef& quantity, const const_
         }
         explain(pool, "QuantityType::pCreate", "Unknown node");
         const std::string text(child->getNodeValue());
-        auto suggestions = nearestNames(
-            trimmed(text), views({"Q_COUNT", "Q_WEIGHT", "Q_LENGTH", "Q_AREA", "Q_VOLUME", "Q_TIME"}));
+        auto suggestions =
+            nearestNames(qel::trimWhiteSpace(text),
+                         views({"Q_COUNT", "Q_WEIGHT", "Q_LENGTH", "Q_AREA", "Q_VOLUME", "Q_TIME"}));
         add("unknown-quantity-type", *qtoType, path, "QtoType",
             "quantity type " + inQuotes(text) + " is none of the quantity keywords" + didYouMean(suggestions),
             text, std::move(suggestions));

@@ -8,6 +8,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaType.h"
 #include "Platform/QelAssert.h"
+#include "Platform/QelText.h"
 
 #include <typeinfo>
 
@@ -27,14 +28,6 @@ void textElementAppend(qel::xml::Element& parent, std::string_view tag, std::str
     auto element = parent.ElementNodeAppend(tag);
     if (!text.empty())
         element.boTextNodeAppend(text);
-}
-
-std::string_view trimWhiteSpace(std::string_view text) noexcept {
-    constexpr std::string_view blanks = " \t\n\v\f\r";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 } // namespace
@@ -191,7 +184,7 @@ TypePropertyEnumeratedValue::TypePropertyEnumeratedValue(const PropertyDef* owne
                 const auto text = item->FirstChildGet();
                 if (!text)
                     continue;
-                const std::string_view trimmed = trimWhiteSpace(text->getNodeValue());
+                const std::string_view trimmed = qel::trimWhiteSpace(text->getNodeValue());
                 if (!trimmed.empty())
                     enumItems.emplace_back(trimmed);
             }
