@@ -30,6 +30,25 @@ TEST(NearestNames, OffersOnlyTheNearestSpellings) {
     }
 }
 
+TEST(NearestNames, OptionsOfferEveryNearNameNearestFirst) {
+    qel::NearestNamesOptions every;
+    every.allowedEdits = 2;
+    every.prefixes = false;
+    every.nearestOnly = false;
+    // IfcWall at one edit comes before IfcFan at two, though IfcFan stands first; the prefix match
+    // IfcWallStandardCase is not offered.
+    EXPECT_EQ(qel::nearestNames("IfcWal", entities, every), (std::vector<std::string>{"IfcWall", "IfcFan"}));
+    every.limit = 1;
+    EXPECT_EQ(qel::nearestNames("IfcWal", entities, every), (std::vector<std::string>{"IfcWall"}));
+    // A given allowance also offers names within it of an empty text.
+    every.allowedEdits = 1;
+    EXPECT_EQ(qel::nearestNames("", {"a", "bc"}, every), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(qel::nearestNames("", {"a", "bc"}), (std::vector<std::string>{}));
+    EXPECT_EQ(qel::editDistanceIgnoreCase("IfcWall", "ifcwlal"), 1U);
+    EXPECT_EQ(qel::editDistanceIgnoreCase("IfcWall", "IfcDoor", 2), 3U); // counted no further than 2
+    EXPECT_EQ(qel::editDistanceIgnoreCase("IfcWall", "IfcDoor"), 4U);
+}
+
 TEST(NearestNames, TiesKeepTheCandidatesOrderUpToTheLimit) {
     const std::vector<std::string_view> commands = {"sets", "gets", "lets", "bets"};
     EXPECT_EQ(qel::nearestNames("xets", commands, 2), (std::vector<std::string>{"sets", "gets"}));
