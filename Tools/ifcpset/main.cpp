@@ -13,13 +13,18 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <iostream>
 #include <malloc.h>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #ifndef IFCPSET_VERSION
@@ -205,12 +210,50 @@ int statusOf(int argc, char** argv) {
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+void mainHeapPrepare() {
     // The heaps grow 16 MiB at a time (address space only; pages are still faulted in as used): the
     // reading threads' heaps otherwise grew a few pages per mprotect, 570 of them for psd/IFC4, each
     // taking the lock that every thread's page faults wait on.
     mallopt(M_TOP_PAD, 16 << 20);
+#if !defined(__SANITIZE_ADDRESS__)
+    if (const char* mode = std::getenv("IFCPSET_HUGE_PAGES"); mode && *mode == '0')
+        return;
+    // A model faulted in 4 KiB at a time was a third of `info`'s time: the main heap's allocations
+    // are made to start on a 2 MiB boundary of its grown top, which is then given to transparent huge
+    // pages where the system offers them on request. The gap below the boundary is held by blocks
+    // that are never written beyond their headers, so it costs address space only.
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    constexpr std::size_t kStep = 120 << 10; // below the heap's mmap threshold
+    void* volatile first = std::malloc(kStep);
+    void* volatile second = std::malloc(kStep);
+    std::free(second);
+    std::free(first);
+    auto next = reinterpret_cast<std::uintptr_t>(first);
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    // Above every header the two blocks wrote: a huge page cannot back a range already faulted in.
+    const std::uintptr_t boundary = (next + 2 * kStep + (64 << 10) + kHugePage - 1) & ~(kHugePage - 1);
+    // Only a heap that grew where the break is (glibc falls back to a mapping when it cannot).
+    if (!first || end < boundary + kHugePage || end - next > (32u << 20))
+        return;
+    // volatile: the blocks are never read, and the compiler would otherwise drop their allocation.
+    static std::array<void* volatile, 24> gapBlocks{};
+    for (std::size_t count = 0; next < boundary && count < gapBlocks.size(); ++count) {
+        const std::uintptr_t gap = boundary - next;
+        if (gap < 256)
+            break;
+        void* block = std::malloc(gap > kStep + 4096 ? kStep : gap - 128);
+        if (!block)
+            return;
+        gapBlocks[count] = block;
+        next = reinterpret_cast<std::uintptr_t>(block) + (gap > kStep + 4096 ? kStep + 16 : gap);
+    }
+    madvise(reinterpret_cast<void*>(boundary), end - boundary, MADV_HUGEPAGE);
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    mainHeapPrepare();
     return exitNow(statusOf(argc, argv));
 }
