@@ -24,18 +24,6 @@ Json boundJson(const AggregateBound& bound) {
     return nullptr;
 }
 
-std::string boundText(const AggregateBound& bound) {
-    switch (bound.state) {
-    case AggregateBound::eNumber:
-        return std::to_string(bound.count);
-    case AggregateBound::eUnbounded:
-        return "?";
-    case AggregateBound::eNone:
-        break;
-    }
-    return "";
-}
-
 // The object as a data type, by the kind it says it is.
 const DataTypeBase* asDataType(const ObjectBase* object) {
     return object && object->objectType == ObjectBase::eDataType ? static_cast<const DataTypeBase*>(object)
@@ -457,7 +445,7 @@ std::string dataTypeText(const DataTypeBase& dataType) {
         const auto lower = aggregate->lowerBoundGet();
         const auto upper = aggregate->upperBoundGet();
         if (lower.state != AggregateBound::eNone || upper.state != AggregateBound::eNone)
-            text += " [" + boundText(lower) + ":" + boundText(upper) + "]";
+            text += " [" + lower.text() + ":" + upper.text() + "]";
         text += " OF ";
         if (parts.unique)
             text += "UNIQUE ";

@@ -314,20 +314,8 @@ void vItemsCompare(const std::vector<std::string>& before, const std::vector<std
         [&](const std::string& a, const std::string& b) { vNameCompare(a, b, b, out); });
 }
 
-std::string boundText(const AggregateBound& bound) {
-    switch (bound.state) {
-    case AggregateBound::eNumber:
-        return std::to_string(bound.count);
-    case AggregateBound::eUnbounded:
-        return "?";
-    case AggregateBound::eNone:
-        break;
-    }
-    return {};
-}
-
 std::string boundsText(const DataTypeListInterface& aggregate) {
-    return "[" + boundText(aggregate.lowerBoundGet()) + ":" + boundText(aggregate.upperBoundGet()) + "]";
+    return "[" + aggregate.lowerBoundGet().text() + ":" + aggregate.upperBoundGet().text() + "]";
 }
 
 // The type text without its first bracketed bounds: what is left to compare once bounds are apart.

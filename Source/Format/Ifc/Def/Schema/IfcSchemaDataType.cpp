@@ -318,6 +318,18 @@ bool DataTypeSelect::isCompatible(const ObjectBase& object) const {
     return selectCompatible(*this, object);
 }
 
+std::string AggregateBound::text() const {
+    switch (state) {
+    case eNumber:
+        return std::to_string(count);
+    case eUnbounded:
+        return "?";
+    case eNone:
+        break;
+    }
+    return {};
+}
+
 DataTypeListInterface::~DataTypeListInterface() = default;
 
 std::uint32_t DataTypeListInterface::fixedCountGet() const {

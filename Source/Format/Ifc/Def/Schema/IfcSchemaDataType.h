@@ -160,6 +160,9 @@ struct IFCSCHEMAPSET_EXPORT AggregateBound {
 
     std::uint32_t count = 0;
     State state = eNone;
+
+    /// The bound as a schema writes it: the number, "?" when unbounded, empty when there is none.
+    std::string text() const;
 };
 
 /// What the three aggregates have in common.

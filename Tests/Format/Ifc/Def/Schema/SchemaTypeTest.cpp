@@ -163,6 +163,20 @@ TEST(SchemaDataType, AggregateBoundsAndElement) {
     }
 }
 
+TEST(SchemaDataType, AggregateBoundText) {
+    const auto schema = emptySchema();
+    const std::pair<const char*, const char*> cases[] = {{"LIST [1:?] OF IfcX", "1:?"},
+                                                         {"ARRAY [0:4294967295] OF IfcX", "0:4294967295"},
+                                                         {"SET [:x] OF IfcX", ":0"},
+                                                         {"LIST OF IfcX", ":"}};
+    for (const auto& [text, bounds] : cases) {
+        SCOPED_TRACE(text);
+        const auto* list = dynamic_cast<const DataTypeListInterface*>(
+            DataTypeBase::pTypeCreateOnSchema(*schema, text, false));
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->lowerBoundGet().text() + ":" + list->upperBoundGet().text(), bounds);
+    }
+}
 TEST(SchemaDataType, ResolvedAggregatesNestAndReportUnknownElements) {
     qel::assert::ScopedAssertCapture capture;
     const auto schema = emptySchema();
