@@ -98,6 +98,21 @@ void valueTypesCollect(const sch::Type& select, std::unordered_set<const sch::Ob
     }
 }
 
+// A finding of `code` at a place of `file`, with the severity the code has (an error when unknown).
+Finding findingAt(std::string_view code, const std::string& file, std::size_t line, std::size_t column,
+                  std::string message, std::string value) {
+    Finding finding;
+    finding.file = file;
+    finding.line = line;
+    finding.column = column;
+    const LintCode* known = lintCodeFind(code);
+    finding.severity = known ? known->severity : Severity::Error;
+    finding.code = std::string(code);
+    finding.message = std::move(message);
+    finding.value = std::move(value);
+    return finding;
+}
+
 } // namespace
 
 Linter::Facts::Facts(const sch::Schema& s) : schema(s), release(releaseOf(s.schemaName)) {
@@ -328,19 +343,12 @@ std::string FileChecker::memberPath(int member) const {
 Finding& FileChecker::add(std::string_view code, const const_Node& at, std::string property,
                           std::string subject, std::string message, std::string value,
                           const std::vector<std::string>& suggestions) {
-    Finding finding;
-    finding.file = out_.file;
     const auto position = where(at);
-    finding.line = position.line;
-    finding.column = position.column;
-    const LintCode* known = lintCodeFind(code);
-    finding.severity = known ? known->severity : Severity::Error;
-    finding.code = std::string(code);
+    Finding finding =
+        findingAt(code, out_.file, position.line, position.column, std::move(message), std::move(value));
     finding.set = set_ ? set_->name : std::string();
     finding.property = std::move(property);
     finding.subject = std::move(subject);
-    finding.message = std::move(message);
-    finding.value = std::move(value);
     finding.suggestions = suggestions;
     out_.findings.push_back(std::move(finding));
     return out_.findings.back();
@@ -1082,15 +1090,7 @@ FileLint lintDocument(const Linter::Facts& facts, std::string file, const qel::x
     out.file = std::move(file);
     auto fileFinding = [&](std::string_view code, std::size_t line, std::size_t column, std::string message,
                            std::string value = {}) {
-        Finding finding;
-        finding.file = out.file;
-        finding.line = line;
-        finding.column = column;
-        finding.code = std::string(code);
-        finding.severity = lintCodeFind(code)->severity;
-        finding.message = std::move(message);
-        finding.value = std::move(value);
-        out.findings.push_back(std::move(finding));
+        out.findings.push_back(findingAt(code, out.file, line, column, std::move(message), std::move(value)));
     };
     if (!parsed.readable) {
         out.readable = false;
@@ -1157,17 +1157,10 @@ void Linter::vAdd(FileLint file) {
     ++files_;
     auto across = [&](std::string_view code, std::size_t line, std::size_t column, std::string property,
                       std::string subject, std::string message, std::string value) {
-        Finding finding;
-        finding.file = file.file;
-        finding.line = line;
-        finding.column = column;
-        finding.code = std::string(code);
-        finding.severity = lintCodeFind(code)->severity;
+        Finding finding = findingAt(code, file.file, line, column, std::move(message), std::move(value));
         finding.set = file.setName;
         finding.property = std::move(property);
         finding.subject = std::move(subject);
-        finding.message = std::move(message);
-        finding.value = std::move(value);
         file.findings.push_back(std::move(finding));
     };
     // As the collection does: the first accepted set of a name is kept, later ones are discarded.
