@@ -9,18 +9,17 @@
 #include "Platform/QelXml.h"
 #include "Support/Corpus.h"
 #include "Support/SchemaFixture.h"
+#include "Support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <streambuf>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -150,20 +149,9 @@ using qel::xml::Document;
 using qel::xml::ReadProblem;
 
 fs::path scratch() {
-    static const fs::path dir = [] {
-        auto path = fs::temp_directory_path() / ("ifc-hostile-" + std::to_string(getpid()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-        return path;
-    }();
     // Gone at exit: the folder holds a FIFO and, sparse, a file larger than the limit.
-    static const struct Cleanup {
-        ~Cleanup() {
-            std::error_code ignored;
-            fs::remove_all(dir, ignored);
-        }
-    } cleanup;
-    return dir;
+    static const ifctest::ScratchFolder dir("ifc-hostile", true);
+    return dir.path();
 }
 
 fs::path write(const std::string& name, const std::string& bytes) {

@@ -1,12 +1,11 @@
 // Runs the built ifcpset as a process: golden files for the example data, facts counted from the
 // files themselves for the real corpus, exit statuses and messages for bad input.
 #include "Support/Corpus.h"
+#include "Support/ScratchFolder.h"
+#include "Support/ToolRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,44 +28,19 @@ const std::string schemaFile = "Examples/Data/MINI_IFC.exp";
 const std::string psdFolder = "Examples/Data/psd";
 const std::string configFile = "Examples/Data/MINI_IFC_config.xml";
 
-struct Run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (const char c : text)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
+using Run = ifctest::ToolRun;
 
 fs::path scratchDir() {
-    static const fs::path dir = [] {
-        auto path = fs::temp_directory_path() / ("ifcpset-e2e-" + std::to_string(getpid()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-        return path;
-    }();
-    return dir;
+    static const ifctest::ScratchFolder dir("ifcpset-e2e");
+    return dir.path();
 }
 
 // Runs the tool from `cwd` (the source folder by default, so that paths in the output are the
 // relative ones of the golden files). A run ended by a signal gives status -1.
 Run runTool(const std::vector<std::string>& args, const fs::path& cwd = IFCPSET_SOURCE_DIR) {
-    const auto out = scratchDir() / "stdout";
-    const auto err = scratchDir() / "stderr";
-    std::string command = "cd " + quoted(cwd.string()) + " && " + quoted(IFCPSET_TOOL);
-    for (const auto& arg : args)
-        command += " " + quoted(arg);
-    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
-    const int raw = std::system(command.c_str());
-    Run run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ifctest::readFile(out);
-    run.err = ifctest::readFile(err);
-    return run;
+    return ifctest::runShell("cd " + ifctest::shellQuoted(cwd.string()) + " && " +
+                                 ifctest::shellWords(IFCPSET_TOOL, args),
+                             scratchDir());
 }
 
 Json jsonOf(const Run& run) {

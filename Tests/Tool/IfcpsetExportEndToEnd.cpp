@@ -1,15 +1,14 @@
 // Runs the built ifcpset as a process: what export may and may not do to the files around it, the
 // pset command, and why property answers nothing.
 #include "Support/Corpus.h"
+#include "Support/ScratchFolder.h"
+#include "Support/ToolRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -24,42 +23,19 @@ using Json = nlohmann::ordered_json;
 const std::string schemaFile = std::string(IFCPSET_SOURCE_DIR) + "/Examples/Data/MINI_IFC.exp";
 const fs::path psdFolder = fs::path(IFCPSET_SOURCE_DIR) / "Examples/Data/psd";
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (const char c : text)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
+using ifctest::ToolRun;
 
 fs::path scratch() {
-    static const fs::path dir = [] {
-        auto path = fs::temp_directory_path() / ("ifcpset-export-e2e-" + std::to_string(getpid()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-        return path;
-    }();
-    return dir;
+    static const ifctest::ScratchFolder dir("ifcpset-export-e2e");
+    return dir.path();
 }
 
 // A run that hangs is ended after a while and reported as ended by a signal (status -1).
 ToolRun runTool(const std::vector<std::string>& args) {
-    const auto out = scratch() / "stdout";
-    const auto err = scratch() / "stderr";
-    std::string command = "timeout -s KILL 60 " + quoted(IFCPSET_TOOL);
-    for (const auto& arg : args)
-        command += " " + quoted(arg);
-    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
-    const int raw = std::system(command.c_str());
-    ToolRun run;
-    run.status = WIFEXITED(raw) && WEXITSTATUS(raw) != 137 ? WEXITSTATUS(raw) : -1;
-    run.out = ifctest::readFile(out);
-    run.err = ifctest::readFile(err);
+    ToolRun run =
+        ifctest::runShell("timeout -s KILL 60 " + ifctest::shellWords(IFCPSET_TOOL, args), scratch());
+    if (run.status == 137) // 128 + SIGKILL: the shell's word for a command that timeout killed
+        run.status = -1;
     return run;
 }
 

@@ -1,14 +1,13 @@
 // What ifcpset says to a user who mistypes, reads from standard input or names paths without a
 // definition file.
+#include "Support/ToolRun.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,27 +17,14 @@ namespace fs = std::filesystem;
 
 const std::string schemaFile = "Examples/Data/MINI_IFC.exp";
 
-struct Run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Run = ifctest::ToolRun;
 
 // Runs the tool in the source folder; `input` names a file for its standard input.
 Run runTool(const std::string& args, const std::string& input = "/dev/null") {
     const fs::path dir = fs::temp_directory_path() / ("ifcpset-help-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const std::string command = "cd '" IFCPSET_SOURCE_DIR "' && '" IFCPSET_TOOL "' " + args + " <" + input +
-                                " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
-    const int raw = std::system(command.c_str());
-    Run run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(dir / "out"), readAll(dir / "err")};
+    Run run =
+        ifctest::runShell("cd '" IFCPSET_SOURCE_DIR "' && '" IFCPSET_TOOL "' " + args + " <" + input, dir);
     fs::remove_all(dir);
     return run;
 }

@@ -1,18 +1,18 @@
 // The tool on files that are no definition or schema files as expected, and on output that cannot be
 // written: each ends at once with a status and a message that says what is wrong.
 #include "Support/Corpus.h"
+#include "Support/ScratchFolder.h"
+#include "Support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -22,50 +22,17 @@ namespace fs = std::filesystem;
 const fs::path source = IFCPSET_SOURCE_DIR;
 const std::string schemaFile = (source / "Examples/Data/MINI_IFC.exp").string();
 
-struct Run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Run = ifctest::ToolRun;
 
 fs::path scratch() {
-    static const fs::path dir = [] {
-        auto path = fs::temp_directory_path() / ("ifcpset-hostile-" + std::to_string(getpid()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-        return path;
-    }();
     // Gone at exit: the folder holds a FIFO and, sparse, a file larger than the limit.
-    static const struct Cleanup {
-        ~Cleanup() {
-            std::error_code ignored;
-            fs::remove_all(dir, ignored);
-        }
-    } cleanup;
-    return dir;
-}
-
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (const char c : text)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
+    static const ifctest::ScratchFolder dir("ifcpset-hostile", true);
+    return dir.path();
 }
 
 // Standard output goes to `out` unless given; a run that hangs is ended by timeout (status 124).
 Run runTool(const std::vector<std::string>& args, const std::string& stdoutTo = {}) {
-    const auto out = scratch() / "stdout";
-    const auto err = scratch() / "stderr";
-    std::string command = "timeout 60 " + quoted(IFCPSET_TOOL);
-    for (const auto& arg : args)
-        command += " " + quoted(arg);
-    command += " >" + quoted(stdoutTo.empty() ? out.string() : stdoutTo) + " 2>" + quoted(err.string());
-    const int raw = std::system(command.c_str());
-    Run run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = stdoutTo.empty() ? ifctest::readFile(out) : "";
-    run.err = ifctest::readFile(err);
-    return run;
+    return ifctest::runShell("timeout 60 " + ifctest::shellWords(IFCPSET_TOOL, args), scratch(), stdoutTo);
 }
 
 fs::path write(const std::string& name, const std::string& bytes) {
@@ -140,11 +107,10 @@ TEST(HostileFiles, CarriageReturnsOnlySchemaReadsAsItsLineFeedTwin) {
 
 // Status of the tool run under an address-space limit of `kilobytes`.
 [[maybe_unused]] int statusUnderLimit(std::size_t kilobytes, const std::vector<std::string>& args) {
-    std::string command = "ulimit -v " + std::to_string(kilobytes) + "; exec " + quoted(IFCPSET_TOOL);
-    for (const auto& arg : args)
-        command += " " + quoted(arg);
-    command = "sh -c " + quoted(command + " >/dev/null 2>/dev/null") + " 2>/dev/null";
-    const int raw = std::system(command.c_str());
+    const std::string command = "ulimit -v " + std::to_string(kilobytes) + "; exec " +
+                                ifctest::shellWords(IFCPSET_TOOL, args) + " >/dev/null 2>/dev/null";
+    const std::string shell = "sh -c " + ifctest::shellQuoted(command) + " 2>/dev/null";
+    const int raw = std::system(shell.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 

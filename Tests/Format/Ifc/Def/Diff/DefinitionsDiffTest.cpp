@@ -2,6 +2,7 @@
 #include "Format/Ifc/Def/CorpusDefinitionsSupport.h"
 #include "Format/Ifc/Def/DefinitionTestSupport.h"
 #include "Support/Corpus.h"
+#include "Support/DiffTestSupport.h"
 #include "Support/SchemaFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,8 @@ namespace {
 using namespace qel::ifc::def;
 using diff::ChangeKind;
 using diff::DefinitionsDiff;
+using ifctest::changeLines;
 using Lines = std::vector<std::string>;
-
-Lines changeLines(const diff::DiffSection& section) {
-    Lines lines;
-    for (const auto& item : section.changed)
-        for (const auto& change : item.changes)
-            lines.push_back(item.name + " | " + std::string(diff::changeKindName(change.kind)) + " | " +
-                            change.subject + " | " + change.oldValue + " | " + change.newValue);
-    return lines;
-}
 
 constexpr const char* kSchema = R"(SCHEMA MINI;
 TYPE IfcLabel = STRING;

@@ -2,6 +2,7 @@
 #include "Format/Ifc/Def/Diff/ExpressionEquality.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
 #include "Support/Corpus.h"
+#include "Support/DiffTestSupport.h"
 #include "Support/ExpressTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +22,8 @@ using namespace qel::ifc::def;
 using diff::ChangeKind;
 using diff::ExpressionEquality;
 using diff::SchemaDiff;
+using ifctest::changeLines;
 using Lines = std::vector<std::string>;
-
-// One line per change, "Item | what | subject | old | new", in the order of the result.
-Lines changeLines(const diff::DiffSection& section) {
-    Lines lines;
-    for (const auto& item : section.changed)
-        for (const auto& change : item.changes)
-            lines.push_back(item.name + " | " + std::string(diff::changeKindName(change.kind)) + " | " +
-                            change.subject + " | " + change.oldValue + " | " + change.newValue);
-    return lines;
-}
 
 struct EqualityCase {
     const char* a;
