@@ -10,10 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -45,22 +42,16 @@ std::string roundTrip(const std::string& text, std::size_t properties, const std
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ifcfuzz::quietAsserts();
-    ifcfuzz::corpusSchema("IFC4");
-    return 0;
+    return ifcfuzz::startWithSchema("IFC4");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto& schema = ifcfuzz::corpusSchema("IFC4");
     qel::xml::Document document;
-    if (!document.loadString(ifcfuzz::asText(data, size)))
-        return 0;
-    const auto root = document.documentElement();
-    if (!root)
-        return 0;
-
     XmlSetErrors errors;
-    auto owned = std::make_unique<PropertySetDef>(*root, errors);
+    auto owned = ifcfuzz::readSet<PropertySetDef>(document, data, size, errors);
+    if (!owned)
+        return 0;
     const PropertySetDef& set = *owned;
     (void)set.checkForErrors(schema, errors);
     for (const auto& property : set.propertyDefs) {
@@ -70,12 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::size_t calls = 0;
-    ExtraExportInfo info;
-    info.schema = &schema;
-    info.onDefExport = [&calls](const qel::ifc::def::xml::Def&, qel::xml::Element& element) {
-        ifcfuzz::require(!element.FirstChildGet(), "export callback after content was written");
-        ++calls;
-    };
+    const ExtraExportInfo info = ifcfuzz::countingExportInfo(schema, calls);
     const std::string first = exportText(set, info);
     ifcfuzz::require(calls == set.propertyDefs.size(), "export callback not once per property");
 
@@ -91,13 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // bounded value without bounds writes its data type as both. One round later it must be.
     const std::string second = roundTrip(first, set.propertyDefs.size(), set.name, info);
     const std::string third = roundTrip(second, set.propertyDefs.size(), set.name, info);
-    if (second != third)
-        std::fprintf(stderr, "second export:\n%s\nthird export:\n%s\n", second.c_str(), third.c_str());
-    ifcfuzz::require(second == third, "export of the re-read export differs");
+    ifcfuzz::requireSameExport(second, third);
 
-    std::vector<qel::Guid> ids;
-    for (const auto& property : set.propertyDefs)
-        ids.push_back(property->ifdguid);
+    const auto ids = ifcfuzz::identifiersOf(set.propertyDefs);
     ifcfuzz::collect(std::move(owned), std::move(errors), ids);
     return 0;
 }

@@ -11,10 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -66,31 +63,20 @@ std::string roundTrip(const std::string& text, const QuantitySetDef& original, c
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ifcfuzz::quietAsserts();
-    ifcfuzz::corpusSchema("IFC4");
-    return 0;
+    return ifcfuzz::startWithSchema("IFC4");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     qel::xml::Document document;
-    if (!document.loadString(ifcfuzz::asText(data, size)))
-        return 0;
-    const auto root = document.documentElement();
-    if (!root)
-        return 0;
-
     XmlSetErrors errors;
-    auto owned = std::make_unique<QuantitySetDef>(*root, errors);
+    auto owned = ifcfuzz::readSet<QuantitySetDef>(document, data, size, errors);
+    if (!owned)
+        return 0;
     const QuantitySetDef& set = *owned;
     check(set, errors);
 
     std::size_t calls = 0;
-    ExtraExportInfo info;
-    info.schema = &ifcfuzz::corpusSchema("IFC4");
-    info.onDefExport = [&calls](const qel::ifc::def::xml::Def&, qel::xml::Element& element) {
-        ifcfuzz::require(!element.FirstChildGet(), "export callback after content was written");
-        ++calls;
-    };
+    const ExtraExportInfo info = ifcfuzz::countingExportInfo(ifcfuzz::corpusSchema("IFC4"), calls);
     const std::string first = exportText(set, &info);
     ifcfuzz::require(calls == set.quantityDefs.size(), "export callback not once per quantity");
     (void)exportText(set, nullptr);
@@ -99,13 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // round later it must no longer change.
     const std::string second = roundTrip(first, set, info);
     const std::string third = roundTrip(second, set, info);
-    if (second != third)
-        std::fprintf(stderr, "second export:\n%s\nthird export:\n%s\n", second.c_str(), third.c_str());
-    ifcfuzz::require(second == third, "export of the re-read export differs");
+    ifcfuzz::requireSameExport(second, third);
 
-    std::vector<qel::Guid> ids;
-    for (const auto& quantity : set.quantityDefs)
-        ids.push_back(quantity->ifdguid);
+    const auto ids = ifcfuzz::identifiersOf(set.quantityDefs);
     ifcfuzz::collect(std::move(owned), std::move(errors), ids);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include "ExpressionPrinter.h"
+#include "Format/Ifc/Def/Common/IfcDef.h"
 #include "Format/Ifc/Def/Common/IfcXmlSetsErrors.h"
 #include "Format/Ifc/Def/IfcSchemaPropertySetDefinitions.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaAttribute.h"
@@ -148,6 +149,12 @@ SchemaPset& corpusSchema(std::string_view name) {
     return *schemas.emplace(std::string(name), std::move(schema)).first->second;
 }
 
+int startWithSchema(std::string_view name) {
+    quietAsserts();
+    corpusSchema(name);
+    return 0;
+}
+
 std::unique_ptr<SchemaPset> readSchema(std::istream& stream) {
     return std::unique_ptr<SchemaPset>(static_cast<SchemaPset*>(
         pStepStreamRead(stream, [](std::istream& in, const std::string& line, std::uint64_t at) {
@@ -233,6 +240,22 @@ void collect(std::unique_ptr<xml::SetDef> set, xml::XmlSetErrors errors,
     all.vSetErrorsAdd(std::move(errors));
     const std::string listing = all.getFormattedErrors();
     require(records == 0 || !listing.empty(), "records without a listing");
+}
+
+xml::ExtraExportInfo countingExportInfo(const Schema& schema, std::size_t& calls) {
+    xml::ExtraExportInfo info;
+    info.schema = &schema;
+    info.onDefExport = [&calls](const xml::Def&, qel::xml::Element& element) {
+        require(!element.FirstChildGet(), "export callback after content was written");
+        ++calls;
+    };
+    return info;
+}
+
+void requireSameExport(const std::string& second, const std::string& third) {
+    if (second != third)
+        std::fprintf(stderr, "second export:\n%s\nthird export:\n%s\n", second.c_str(), third.c_str());
+    require(second == third, "export of the re-read export differs");
 }
 
 std::string fingerprint(const Schema& schema) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Format/Ifc/Def/Common/IfcExtraExportInfo.h"
 #include "Format/Ifc/Def/Common/IfcSetDef.h"
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
 #include "Format/Ifc/Def/IfcSchemaPset.h"
 #include "Platform/QelGuid.h"
+#include "Platform/QelXml.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +37,10 @@ std::size_t assertCount();
 /// The schema of express/<name>.exp of the corpus, read once per process and kept to the end.
 qel::ifc::def::SchemaPset& corpusSchema(std::string_view name);
 
+/// The start of a target that reads against one corpus schema: quiet assertions, and the schema
+/// loaded before the first input so that no input pays for it. The result for LLVMFuzzerInitialize.
+int startWithSchema(std::string_view name);
+
 /// A SchemaPset for every "SCHEMA" line of `stream`, through pStepStreamRead; null without one.
 std::unique_ptr<qel::ifc::def::SchemaPset> readSchema(std::istream& stream);
 
@@ -48,6 +54,14 @@ void walkSchema(const qel::ifc::def::schema::Schema& schema);
 void collect(std::unique_ptr<qel::ifc::def::xml::SetDef> set, qel::ifc::def::xml::XmlSetErrors errors,
              const std::vector<qel::Guid>& defIds);
 
+/// Export options against `schema` whose callback requires the element of each definition to be still
+/// empty and counts the calls in `calls`.
+qel::ifc::def::xml::ExtraExportInfo countingExportInfo(const qel::ifc::def::schema::Schema& schema,
+                                                       std::size_t& calls);
+
+/// Requires the second and third exports of a set to be the same text; prints both when they differ.
+void requireSameExport(const std::string& second, const std::string& third);
+
 /// A text that changes whenever the objects, attributes, clauses or links of the schema do.
 std::string fingerprint(const qel::ifc::def::schema::Schema& schema);
 
@@ -57,6 +71,27 @@ void require(bool condition, const char* what);
 /// The fuzz input as text.
 inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
+}
+
+/// The set a `Set` reads from the root element of the input parsed into `document`, its records in
+/// `errors`; null when the input is no XML or holds no element.
+template <typename Set>
+std::unique_ptr<Set> readSet(qel::xml::Document& document, const std::uint8_t* data, std::size_t size,
+                             qel::ifc::def::xml::XmlSetErrors& errors) {
+    if (!document.loadString(asText(data, size)))
+        return nullptr;
+    const auto root = document.documentElement();
+    if (!root)
+        return nullptr;
+    return std::make_unique<Set>(*root, errors);
+}
+
+/// The identifiers of `defs` (the property or quantity definitions of a set), for collect.
+template <typename Defs> std::vector<qel::Guid> identifiersOf(const Defs& defs) {
+    std::vector<qel::Guid> ids;
+    for (const auto& def : defs)
+        ids.push_back(def->ifdguid);
+    return ids;
 }
 
 } // namespace ifcfuzz

@@ -128,9 +128,7 @@ void parseClause(std::string_view text) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ifcfuzz::quietAsserts();
-    ifcfuzz::corpusSchema("IFC4");
-    return 0;
+    return ifcfuzz::startWithSchema("IFC4");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -28,9 +28,7 @@ std::set<const Record*> owned(const std::vector<std::unique_ptr<Record>>& record
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ifcfuzz::quietAsserts();
-    ifcfuzz::corpusSchema("IFC4");
-    return 0;
+    return ifcfuzz::startWithSchema("IFC4");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
