@@ -2,19 +2,10 @@
 
 #include "Format/Ifc/Def/Common/IfcExtraExportInfo.h"
 #include "Format/Ifc/Def/Common/IfcSetDef.h"
+#include "Format/Ifc/Def/Common/IfcXmlWrite.h"
 #include "Platform/QelGuid.h"
 
 namespace qel::ifc::def::xml {
-
-namespace {
-
-void textElementAppend(qel::xml::Element& parent, std::string_view tag, std::string_view text) {
-    auto element = parent.ElementNodeAppend(tag);
-    if (!text.empty())
-        element.boTextNodeAppend(text);
-}
-
-} // namespace
 
 Def::Def(const SetDef* ownerSet, std::string nameText) : DefBase(std::move(nameText)), owner(ownerSet) {}
 

@@ -1,6 +1,7 @@
 #include "Format/Ifc/Def/Common/IfcSetDef.h"
 
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
+#include "Format/Ifc/Def/Common/IfcXmlWrite.h"
 #include "Format/Ifc/Def/IfcApplicability.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
@@ -12,12 +13,6 @@
 namespace qel::ifc::def::xml {
 
 namespace {
-
-void textElementAppend(qel::xml::Element& parent, std::string_view tag, std::string_view text) {
-    auto element = parent.ElementNodeAppend(tag);
-    if (!text.empty())
-        element.boTextNodeAppend(text);
-}
 
 // Only the blank counts: tabs and line breaks around a class name are kept, and then fail the check.
 std::string_view trimBlanks(std::string_view text) noexcept {

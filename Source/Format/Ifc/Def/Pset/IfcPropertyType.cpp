@@ -2,6 +2,7 @@
 
 #include "Format/Ifc/Def/Common/IfcExtraExportInfo.h"
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
+#include "Format/Ifc/Def/Common/IfcXmlWrite.h"
 #include "Format/Ifc/Def/Pset/IfcPropertyDef.h"
 #include "Format/Ifc/Def/Pset/IfcPropertyTypeDerived.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
@@ -24,11 +25,7 @@ void textAssign(std::string& member, const qel::xml::const_Element& element) {
         member.assign(text->getNodeValue());
 }
 
-void textElementAppend(qel::xml::Element& parent, std::string_view tag, std::string_view text) {
-    auto element = parent.ElementNodeAppend(tag);
-    if (!text.empty())
-        element.boTextNodeAppend(text);
-}
+using xml::textElementAppend;
 
 } // namespace
 
