@@ -1,6 +1,7 @@
 #include "Platform/QelGuid.h"
 
 #include "Support/Corpus.h"
+#include "Support/XmlShape.h"
 
 #include <gtest/gtest.h>
 
@@ -106,23 +107,12 @@ TEST(QelGuid, GenerateMakesDistinctVersionFourIdentifiers) {
     EXPECT_EQ(seen.size(), 1000u);
 }
 
-// The values of every attribute that begins with `start` (name, equals sign, quote) in `text`.
-std::vector<std::string> attributeValues(const std::string& text, std::string_view start) {
-    std::vector<std::string> values;
-    for (auto at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
-        at += start.size();
-        const auto end = text.find('"', at);
-        values.push_back(text.substr(at, end - at));
-    }
-    return values;
-}
-
 TEST(QelGuid, EveryIdentifierOfTheDefinitionFilesIsWrittenBackAsRead) {
     IFC_REQUIRE_CORPUS();
     std::size_t count = 0;
     for (const auto& path : ifctest::filesUnder(ifctest::dataDir() / "psd", ".xml")) {
         const std::string text = ifctest::readFile(path);
-        for (const std::string& value : attributeValues(text, "ifdguid=\"")) {
+        for (const std::string& value : ifctest::attributeValues(text, "ifdguid=\"")) {
             Guid guid;
             ASSERT_TRUE(guid.boSet(value)) << path << ": " << value;
             EXPECT_EQ(guid.toString(false), value) << path;

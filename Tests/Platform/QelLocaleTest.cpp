@@ -1,6 +1,7 @@
 #include "Platform/QelLocale.h"
 
 #include "Support/Corpus.h"
+#include "Support/XmlShape.h"
 
 #include <gtest/gtest.h>
 
@@ -59,23 +60,12 @@ TEST(QelLocale, CopyAndMoveKeepTheValue) {
     EXPECT_EQ(copy.getCombined(), "fr");
 }
 
-// The values of every attribute that begins with `start` (name, equals sign, quote) in `text`.
-std::vector<std::string> attributeValues(const std::string& text, std::string_view start) {
-    std::vector<std::string> values;
-    for (auto at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
-        at += start.size();
-        const auto end = text.find('"', at);
-        values.push_back(text.substr(at, end - at));
-    }
-    return values;
-}
-
 TEST(QelLocale, EveryLanguageOfTheDefinitionFilesIsWrittenBackAsRead) {
     IFC_REQUIRE_CORPUS();
     std::set<std::string> seen;
     for (const auto& path : ifctest::filesUnder(ifctest::dataDir() / "psd", ".xml")) {
         const std::string text = ifctest::readFile(path);
-        for (std::string& value : attributeValues(text, " lang=\""))
+        for (std::string& value : ifctest::attributeValues(text, " lang=\""))
             seen.insert(std::move(value));
     }
     EXPECT_EQ(seen,

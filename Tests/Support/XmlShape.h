@@ -3,6 +3,8 @@
 #include "Platform/QelXml.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ifctest {
 
@@ -29,6 +31,18 @@ inline std::string xmlShape(const qel::xml::const_Node& node) {
     if (!children.empty())
         text.append(1, '{').append(children).append(1, '}');
     return text;
+}
+
+/// The values of every attribute that begins with `start` (name, equals sign, quote) in the XML
+/// text `text`, in the order they stand.
+inline std::vector<std::string> attributeValues(const std::string& text, std::string_view start) {
+    std::vector<std::string> values;
+    for (auto at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
+        at += start.size();
+        const auto end = text.find('"', at);
+        values.push_back(text.substr(at, end - at));
+    }
+    return values;
 }
 
 } // namespace ifctest

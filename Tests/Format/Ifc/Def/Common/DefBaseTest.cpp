@@ -7,6 +7,7 @@
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
 #include "Platform/QelXml.h"
 
+#include "Support/DefTestSupport.h"
 #include "Support/XmlShape.h"
 
 #include <gtest/gtest.h>
@@ -56,26 +57,8 @@ public:
     std::vector<std::string> leftOver;
 };
 
-struct Parsed {
-    qel::xml::Document document;
-    qel::xml::Element root;
-};
-
-Parsed parse(std::string_view text) {
-    Parsed parsed;
-    const auto result = parsed.document.loadString(text);
-    EXPECT_TRUE(result.ok) << result.description << "\n" << text;
-    if (auto root = parsed.document.documentElement())
-        parsed.root = *root;
-    return parsed;
-}
-
-std::string errorText(const XmlSetErrors& errors) {
-    std::string text;
-    for (const XmlSetError& error : errors.errors)
-        text.append(error.subject).append(1, '|').append(error.message).append(1, '\n');
-    return text;
-}
+using ifctest::errorText;
+using ifctest::parseXml;
 
 std::uint32_t fnv1a(std::string_view text) {
     std::uint32_t hash = 2166136261u;
@@ -105,7 +88,7 @@ TEST(DefBase, Identifier) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
-        const auto parsed = parse(c.xml);
+        const auto parsed = parseXml(c.xml);
         XmlSetErrors errors;
         const TestSet set(parsed.root, errors);
         EXPECT_EQ(set.ifdguid.toString(false), c.guid);
@@ -145,7 +128,7 @@ TEST(SetDef, TemplateType) {
         SCOPED_TRACE(c.attribute ? c.attribute : "(absent)");
         const std::string xml =
             c.attribute ? std::string("<S templatetype=\"") + c.attribute + "\"/>" : std::string("<S/>");
-        const auto parsed = parse(xml);
+        const auto parsed = parseXml(xml);
         XmlSetErrors errors;
         const TestSet set(parsed.root, errors);
         EXPECT_EQ(set.templateType, c.expected);
@@ -158,7 +141,7 @@ TEST(SetDef, TemplateType) {
 }
 
 TEST(SetDef, ReadsTheCommonChildrenAndLeavesTheRest) {
-    const auto parsed = parse(R"(<PropertySetDef ifdguid="bad" templatetype="nope">
+    const auto parsed = parseXml(R"(<PropertySetDef ifdguid="bad" templatetype="nope">
         <IfcVersion version="IFC4" schema="IfcKernel"/>
         <Name>Pset_First</Name>
         <Name>Pset_WallCommon</Name>
@@ -227,7 +210,7 @@ TEST(ApplicableClasses, Export) {
 }
 
 TEST(Def, ReadsNamesAndAliases) {
-    const auto parsed = parse(R"(<PropertyDef ifdguid="9f80f380d21511e1800000215ad4efdf">
+    const auto parsed = parseXml(R"(<PropertyDef ifdguid="9f80f380d21511e1800000215ad4efdf">
         <Name>IsExternal</Name>
         <Definition>Outside?</Definition>
         <PropertyType/>
@@ -274,7 +257,7 @@ TEST(Def, ProgrammaticAndConcept) {
 }
 
 TEST(Aliases, ValueFromLanguage) {
-    const auto parsed = parse(R"(<A>
+    const auto parsed = parseXml(R"(<A>
         <I lang="en-US">color</I><I lang="en">colour</I><I lang="de">Farbe</I><I lang="ja-JP">色</I>
         <I lang="de">zweite Farbe</I><I lang="zh-Hant">顏色</I></A>)");
     Aliases aliases;
@@ -322,7 +305,7 @@ TEST(Aliases, Export) {
 }
 
 TEST(Def, ExportCommon) {
-    const auto parsed = parse(R"(<PropertyDef ifdguid="9F80F380D21511E1800000215AD4EFDF">
+    const auto parsed = parseXml(R"(<PropertyDef ifdguid="9F80F380D21511E1800000215AD4EFDF">
         <Name>IsExternal</Name><Definition>Outside?</Definition>
         <DefinitionAliases><DefinitionAlias lang="de-DE">Außen?</DefinitionAlias></DefinitionAliases>
         <NameAliases><NameAlias lang="en">Is External</NameAlias></NameAliases></PropertyDef>)");
@@ -360,7 +343,7 @@ TEST(Def, ExportWithoutIdentifier) {
 }
 
 TEST(SetDef, ExportCommonWritesIdentifierTemplateTypeAndVersion) {
-    const auto parsed = parse(
+    const auto parsed = parseXml(
         R"(<PropertySetDef ifdguid="9f80f380d21511e1800000215ad4efdf" templatetype="PSET_TYPEDRIVENONLY">
         <IfcVersion version="IFC4"/><Name>Pset_X</Name>
         <ApplicableClasses><ClassName>IfcWall/SOLIDWALL</ClassName><ClassName>IfcSlab</ClassName></ApplicableClasses>

@@ -5,6 +5,7 @@
 #include "Platform/QelXml.h"
 
 #include "Support/Corpus.h"
+#include "Support/DefTestSupport.h"
 #include "Support/SchemaFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 namespace {
 
 using namespace qel::ifc::def::xml;
+using ifctest::errorText;
 
 // Every branch of the check has one entity: own and inherited PredefinedType, an enumeration reached
 // through a chain of defined types, a defined type that is no enumeration, and attribute types that
@@ -111,13 +113,6 @@ public:
     }
     std::string_view getElementName() const override { return "TestSet"; }
 };
-
-std::string errorText(const XmlSetErrors& errors) {
-    std::string text;
-    for (const XmlSetError& error : errors.errors)
-        text.append(error.subject).append(1, '|').append(error.message).append(1, '\n');
-    return text;
-}
 
 constexpr const char* kNotDefined =
     "|Applicable class in xml set is not defined in schema (contain spaces?)\n";

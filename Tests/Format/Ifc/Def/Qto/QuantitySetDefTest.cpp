@@ -6,6 +6,7 @@
 #include "Platform/QelAssertCapture.h"
 #include "Platform/QelXml.h"
 
+#include "Support/DefTestSupport.h"
 #include "Support/SchemaFixture.h"
 #include "Support/XmlShape.h"
 
@@ -21,26 +22,8 @@ using namespace qel::ifc::def::qto;
 using qel::ifc::def::xml::ExtraExportInfo;
 using qel::ifc::def::xml::XmlSetErrors;
 
-struct Parsed {
-    qel::xml::Document document;
-    qel::xml::Element root;
-};
-
-Parsed parse(std::string_view text) {
-    Parsed parsed;
-    const auto result = parsed.document.loadString(text);
-    EXPECT_TRUE(result.ok) << result.description;
-    if (auto root = parsed.document.documentElement())
-        parsed.root = *root;
-    return parsed;
-}
-
-std::string errorText(const XmlSetErrors& errors) {
-    std::string text;
-    for (const auto& error : errors.errors)
-        text.append(error.subject).append(1, '|').append(error.message).append(1, '\n');
-    return text;
-}
+using ifctest::errorText;
+using ifctest::parseXml;
 
 std::string assertText(const qel::assert::ScopedAssertCapture& capture) {
     std::string text;
@@ -86,7 +69,7 @@ TEST(QuantityType, CreateByKeyword) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
-        const auto parsed = parse(c.xml);
+        const auto parsed = parseXml(c.xml);
         qel::assert::ScopedAssertCapture capture;
         const auto type = QuantityType::pCreate(parsed.root);
         EXPECT_EQ(assertText(capture), c.assertions);
@@ -133,7 +116,7 @@ constexpr const char* kSet =
 </QtoSetDef>)";
 
 TEST(QuantitySetDef, Reading) {
-    const auto parsed = parse(kSet);
+    const auto parsed = parseXml(kSet);
     XmlSetErrors errors;
     qel::assert::ScopedAssertCapture capture;
     const QuantitySetDef set(parsed.root, errors);
@@ -164,7 +147,7 @@ TEST(QuantitySetDef, Reading) {
 }
 
 TEST(QuantitySetDef, ExportShape) {
-    const auto parsed = parse(kSet);
+    const auto parsed = parseXml(kSet);
     XmlSetErrors errors;
     qel::assert::ScopedAssertCapture capture;
     QuantitySetDef set(parsed.root, errors);
@@ -226,12 +209,12 @@ TEST(QuantitySetDef, EmptySetExport) {
 }
 
 TEST(QuantitySetDef, ExportReadExportIsStable) {
-    const auto parsed = parse(kSet);
+    const auto parsed = parseXml(kSet);
     XmlSetErrors errors;
     qel::assert::ScopedAssertCapture capture;
     const QuantitySetDef first(parsed.root, errors);
     const std::string text = exported(first);
-    const auto reparsed = parse(text);
+    const auto reparsed = parseXml(text);
     XmlSetErrors again;
     const QuantitySetDef second(*reparsed.root.FirstElementChildGet(), again);
     EXPECT_EQ(errorText(again), errorText(errors));
@@ -299,7 +282,7 @@ TEST(QuantityDef, CheckRaisesSoftAssertionsOnly) {
     QuantitySetDef set("Qto_Check");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyword);
-        const auto parsed = parse(std::string("<QtoType>") + c.keyword + "</QtoType>");
+        const auto parsed = parseXml(std::string("<QtoType>") + c.keyword + "</QtoType>");
         const QuantityDef quantity(set, "Q", QuantityType::pCreate(parsed.root));
         XmlSetErrors errors;
         qel::assert::ScopedAssertCapture capture;
@@ -316,7 +299,7 @@ TEST(QuantityDef, CheckRaisesSoftAssertionsOnly) {
 
 TEST(QuantitySetDef, SetCheckLooksOnlyAtApplicableClasses) {
     const auto schema = ifctest::loadSchema(kQuantitySchema);
-    const auto parsed = parse(R"(<QtoSetDef><Name>Qto_X</Name>
+    const auto parsed = parseXml(R"(<QtoSetDef><Name>Qto_X</Name>
         <ApplicableClasses><ClassName>IfcWall</ClassName><ClassName>IfcSlab</ClassName></ApplicableClasses>
         <QtoDefs><QtoDef><Name>A</Name><QtoType>Q_AREA</QtoType></QtoDef></QtoDefs></QtoSetDef>)");
     XmlSetErrors errors;
@@ -342,12 +325,12 @@ TEST(QuantitySetDef, BadInputNeverBreaksReading) {
     };
     for (const char* input : inputs) {
         SCOPED_TRACE(input);
-        const auto parsed = parse(input);
+        const auto parsed = parseXml(input);
         XmlSetErrors errors;
         qel::assert::ScopedAssertCapture capture;
         const QuantitySetDef set(parsed.root, errors);
         const auto text = exported(set);
-        const auto reparsed = parse(text);
+        const auto reparsed = parseXml(text);
         XmlSetErrors again;
         const QuantitySetDef second(*reparsed.root.FirstElementChildGet(), again);
         EXPECT_EQ(exported(second), text);
@@ -430,7 +413,7 @@ TEST(QuantitySetDef, ManyMegabytes) {
                keywords[i % 6] + "</QtoType><Extra/></QtoDef>";
     xml += "</QtoDefs></QtoSetDef>";
     ASSERT_GT(xml.size(), 4u * 1024 * 1024);
-    const auto parsed = parse(xml);
+    const auto parsed = parseXml(xml);
     XmlSetErrors errors;
     const QuantitySetDef set(parsed.root, errors);
     ASSERT_EQ(set.quantityDefs.size(), static_cast<std::size_t>(count));
