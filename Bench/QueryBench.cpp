@@ -53,13 +53,19 @@ void perItem(benchmark::State& state, const char* counter, std::size_t items) {
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void SetsAllToEntity(benchmark::State& state) {
-    const SchemaPset& schema = ifc4WithSets();
+// Every entity of the schema, in the order of its objects.
+std::vector<const schema::Entity*> entitiesOf(const SchemaPset& schema) {
     std::vector<const schema::Entity*> entities;
     for (const auto& [upper, object] : schema.objects)
         if (object->objectType == schema::ObjectBase::Type::eEntity)
             if (const auto* entity = dynamic_cast<const schema::Entity*>(object.get()))
                 entities.push_back(entity);
+    return entities;
+}
+
+void SetsAllToEntity(benchmark::State& state) {
+    const SchemaPset& schema = ifc4WithSets();
+    const auto entities = entitiesOf(schema);
     std::size_t found = 0;
     for (auto _ : state) {
         for (const schema::Entity* entity : entities) {
@@ -76,11 +82,7 @@ void SetsAllToEntity(benchmark::State& state) {
 // The question an application asks per element: every entity once, without a predefined type.
 void ApplicableSets(benchmark::State& state) {
     const SchemaPset& schema = ifc4WithSets();
-    std::vector<const schema::Entity*> entities;
-    for (const auto& [upper, object] : schema.objects)
-        if (object->objectType == schema::ObjectBase::Type::eEntity)
-            if (const auto* entity = dynamic_cast<const schema::Entity*>(object.get()))
-                entities.push_back(entity);
+    const auto entities = entitiesOf(schema);
     std::size_t found = 0;
     for (auto _ : state) {
         for (const schema::Entity* entity : entities) {
