@@ -26,18 +26,9 @@ struct IdsOptions {
     bool json = false;
 };
 
-// One finding of a file as the tool reports it: the structure check's and the audit's alike.
-struct Reported {
-    std::string code;
-    ids::Severity severity = ids::Severity::error;
-    std::string message;
-    std::string specification;
-    std::string facet;
-    std::string release;
-    std::string value;
-    std::vector<std::string> suggestions;
-    ids::Location where;
-};
+// One finding of a file as the tool reports it: the audit's, and the structure check's in the same
+// form.
+using Reported = ids::Finding;
 
 struct FileResult {
     std::string file;
@@ -215,9 +206,7 @@ int runIdsAudit(const IdsOptions& options) {
         for (auto& f : ids::audit(document, lookup)) {
             if (f.severity != ids::Severity::note)
                 result.content = true;
-            result.findings.push_back({std::move(f.code), f.severity, std::move(f.message),
-                                       std::move(f.specification), std::move(f.facet), std::move(f.release),
-                                       std::move(f.value), std::move(f.suggestions), f.where});
+            result.findings.push_back(std::move(f));
         }
         results.push_back(std::move(result));
     }
