@@ -84,6 +84,28 @@ void vChanged(pugi::xml_node node) noexcept {
 // back as written.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
+// Where `offset` lies in `text` without an index, counted as the index counts.
+TextPosition positionScanned(std::string_view text, std::size_t offset) noexcept {
+    TextPosition position;
+    position.offset = offset;
+    position.line = 1;
+    std::size_t lineStart = 0, wide = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        const char c = text[i];
+        if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+            ++position.line;
+            lineStart = i + 1;
+            wide = 0;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) {
+            ++wide;
+        }
+    }
+    position.column = offset - lineStart - wide + 1;
+    return position;
+}
+
+// Line and column as positionOf gives them for a node, so that an error and a finding at the same
+// place read alike: in characters, a line ending at LF, CR or CR LF.
 ParseResult resultFrom(const pugi::xml_parse_result& r, std::string_view text) {
     ParseResult out;
     out.ok = static_cast<bool>(r);
@@ -91,15 +113,9 @@ ParseResult resultFrom(const pugi::xml_parse_result& r, std::string_view text) {
         return out;
     out.description = r.description();
     out.offset = r.offset < 0 ? 0 : static_cast<std::size_t>(r.offset);
-    const std::size_t end = std::min(out.offset, text.size());
-    out.line = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < end; ++i)
-        if (text[i] == '\n') {
-            ++out.line;
-            lineStart = i + 1;
-        }
-    out.column = end - lineStart + 1;
+    const TextPosition position = positionScanned(text, std::min(out.offset, text.size()));
+    out.line = position.line;
+    out.column = position.column;
     return out;
 }
 
@@ -404,30 +420,6 @@ bool Document::Impl::boIndexed() const noexcept {
         return false;
     }
 }
-
-namespace {
-
-// Where `offset` lies in `text` without an index, counted as the index counts.
-TextPosition positionScanned(std::string_view text, std::size_t offset) noexcept {
-    TextPosition position;
-    position.offset = offset;
-    position.line = 1;
-    std::size_t lineStart = 0, wide = 0;
-    for (std::size_t i = 0; i < offset; ++i) {
-        const char c = text[i];
-        if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
-            ++position.line;
-            lineStart = i + 1;
-            wide = 0;
-        } else if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) {
-            ++wide;
-        }
-    }
-    position.column = offset - lineStart - wide + 1;
-    return position;
-}
-
-} // namespace
 
 // A line ends at a line feed, a carriage return, or both together, as XML reads them.
 void Document::Impl::vTextIndex(std::string_view text) const {

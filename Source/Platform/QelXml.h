@@ -217,7 +217,8 @@ enum class ReadProblem {
     eCannotRead,
 };
 
-/// Where a parse stopped when it failed: a description, the byte offset and the 1-based line and column.
+/// Where a parse stopped when it failed: a description, the byte offset and the 1-based line and column,
+/// counted as TextPosition counts them.
 struct IFCSCHEMAPSET_EXPORT ParseResult {
     bool ok = false;
     /// False when the text itself could not be had: a file that cannot be opened or read.

@@ -100,6 +100,10 @@ TEST(QelXml, ReportsWhereParsingFailed) {
         {"unclosed tag", "<a>\n  <b>\n</a>", 3, 3},
         {"text without element", "not xml", 1, 8},
         {"empty", "", 1, 1},
+        // Counted as node positions are: a UTF-8 sequence is one column, a lone CR ends a line.
+        {"wide characters before", "<a>\xc3\xa9\xe6\x97\xa5</b>", 1, 8},
+        {"carriage returns", "<a>\r  <b>\r</a>", 3, 3},
+        {"at the end after a wide character", "<a>\xc3\xa9", 1, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
