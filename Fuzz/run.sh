@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets in build/fuzz and runs each for SECONDS seconds; fails on any crash,
 # leak, timeout or runaway allocation. Usage: Fuzz/run.sh SECONDS [TARGET...]
-# Targets: schema where pset qto xmlconfig propertyname ids (default: all that are built).
+# Targets: schema where pset qto xmlconfig propertyname ids lint (default: all that are built).
 # Environment: IFC_DATA_DIR (corpus, default ../shared/data), IFC_FUZZ_JOBS (targets run at once,
 # default: the number of cores), IFC_FUZZ_FLAGS (extra libFuzzer flags, e.g. -workers=4 -jobs=4),
 # IFC_FUZZ_MERGE=1 (after a passing run, rewrite Fuzz/corpus/<target>, minimised with -merge=1, from
@@ -55,7 +55,8 @@ max_len() {
 
 # Copies of corpus files, never written into the project: whole schemas and slices of 8
 # declarations each (schema); the WHERE clauses of IFC4 (where); definition files (pset, qto);
-# configurations (xmlconfig); qualified names of IFC4 sets and entities (propertyname).
+# configurations (xmlconfig); qualified names of IFC4 sets and entities (propertyname); a few definition
+# files of each release, one of every value kind, a quantity set and non-ASCII text among them (lint).
 make_seeds() {
   local target=$1 dir=$2
   rm -rf "$dir"
@@ -86,6 +87,13 @@ make_seeds() {
     qto)
       find "$data/psd" -path '*/qto/*.xml' -type f | while read -r f; do
         cp "$f" "$dir/$(basename "$(dirname "$(dirname "$f")")")-$(basename "$f")"
+      done ;;
+    lint)
+      for f in IFC4/Pset_PipeSegmentTypeCommon.xml IFC4/Pset_ReinforcingBarCommon.xml \
+        IFC4/qto/Qto_DistributionChamberElementBaseQuantities.xml IFC4X3_ADD1/Pset_SoundGeneration.xml \
+        IFC4X3_ADD1/Pset_SanitaryTerminalTypeBidet.xml IFC2X3/Pset_ElementShading.xml \
+        IFC2X3/Pset_ConcreteElementSurfaceFinishQuantityGeneral.xml; do
+        if [ -f "$data/psd/$f" ]; then cp "$data/psd/$f" "$dir/$(echo "$f" | tr / -)"; fi
       done ;;
     xmlconfig)
       cp "$data"/ifcxml/*.xml "$dir"/ ;;

@@ -1,0 +1,139 @@
+// A definition file linted against the IFC4 schema. Beyond not crashing, lint keeps what it promises
+// its readers: every finding lies inside the text (line and column in characters, as an editor shows
+// them), carries a code of the table with that code's severity (or a note behind a release mismatch),
+// the findings come in the order of their places, and linting the same text again gives the same
+// findings. Added twice to a linter, the file's accepted set and identifiers are reported as seen
+// before.
+#include "FuzzSupport.h"
+
+#include "Format/Ifc/Def/Lint/IfcLinter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+namespace lint = qel::ifc::def::lint;
+
+const lint::Linter& linter() {
+    static const lint::Linter instance(ifcfuzz::corpusSchema("IFC4"));
+    return instance;
+}
+
+// The length of each line in characters, lines ending at LF, CR or CR LF as XML reads them; a
+// continuation byte of UTF-8 is no character of its own.
+std::vector<std::size_t> lineLengths(std::string_view text) {
+    std::vector<std::size_t> lengths{0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lengths.push_back(0);
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++lengths.back();
+        }
+    }
+    return lengths;
+}
+
+void requireInside(const std::vector<std::size_t>& lengths, std::size_t line, std::size_t column,
+                   const char* what, std::string_view code = {}) {
+    const bool inside = line >= 1 && line <= lengths.size() && column >= 1 && column <= lengths[line - 1] + 1;
+    if (!inside)
+        std::fprintf(stderr, "%s (%.*s) at %zu:%zu, the text has %zu lines, that line %zu characters\n", what,
+                     static_cast<int>(code.size()), code.data(), line, column, lengths.size(),
+                     line >= 1 && line <= lengths.size() ? lengths[line - 1] : 0);
+    ifcfuzz::require(inside, what);
+}
+
+auto fields(const lint::Finding& f) {
+    return std::tie(f.file, f.line, f.column, f.severity, f.code, f.set, f.property, f.subject, f.message,
+                    f.value, f.suggestions, f.debug);
+}
+
+std::size_t countOf(const std::vector<lint::Finding>& findings, std::string_view code) {
+    std::size_t count = 0;
+    for (const auto& finding : findings)
+        count += finding.code == code;
+    return count;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ifcfuzz::quietAsserts();
+    linter();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text = ifcfuzz::asText(data, size);
+    const lint::FileLint first = linter().lintText("fuzz.xml", text);
+    ifcfuzz::require(first.readable, "a text is always readable");
+    ifcfuzz::require(!first.findings.empty() || !first.setName.empty(),
+                     "a file without a set has no finding");
+
+    const auto lengths = lineLengths(text);
+    const lint::Finding* previous = nullptr;
+    for (const auto& finding : first.findings) {
+        requireInside(lengths, finding.line, finding.column, "a finding outside the text", finding.code);
+        const lint::LintCode* code = lint::lintCodeFind(finding.code);
+        if (!code)
+            std::fprintf(stderr, "code '%s'\n", finding.code.c_str());
+        ifcfuzz::require(code != nullptr, "a finding code not in the table");
+        ifcfuzz::require(finding.severity == code->severity || (finding.severity == lint::Severity::Note &&
+                                                                countOf(first.findings, "version-mismatch")),
+                         "a finding with another severity than its code's");
+        ifcfuzz::require(finding.file == "fuzz.xml", "a finding under another file name");
+        ifcfuzz::require(finding.set == first.setName, "a finding names another set than the file's");
+        ifcfuzz::require(!finding.message.empty(), "a finding without message");
+        ifcfuzz::require(finding.code != "soft-assertion" || !finding.debug.empty(),
+                         "a soft-assertion finding without its source");
+        // The release mismatch comes first, the others in the order of their places.
+        if (previous && previous->code != "version-mismatch")
+            ifcfuzz::require(finding.code != "version-mismatch" &&
+                                 std::tie(previous->line, previous->column) <=
+                                     std::tie(finding.line, finding.column),
+                             "findings out of order");
+        previous = &finding;
+    }
+    ifcfuzz::require(countOf(first.findings, "version-mismatch") <= 1, "more than one release mismatch");
+    if (!first.setName.empty() || first.setAccepted)
+        requireInside(lengths, first.setLine, first.setColumn, "the set outside the text");
+    for (const auto& identifier : first.identifiers) {
+        requireInside(lengths, identifier.line, identifier.column, "an identifier outside the text");
+        ifcfuzz::require(!identifier.guid.isNil(), "a nil identifier kept");
+    }
+
+    const lint::FileLint second = linter().lintText("fuzz.xml", text);
+    bool same = second.findings.size() == first.findings.size() && second.setName == first.setName &&
+                second.setAccepted == first.setAccepted &&
+                second.identifiers.size() == first.identifiers.size();
+    for (std::size_t i = 0; same && i < first.findings.size(); ++i)
+        same = fields(first.findings[i]) == fields(second.findings[i]);
+    ifcfuzz::require(same, "linting the same text twice gives other findings");
+
+    // The same file twice: the second copy's set (when kept) and each identifier were seen before.
+    lint::Linter twice(ifcfuzz::corpusSchema("IFC4"));
+    twice.vAdd(first);
+    const std::size_t before = twice.findings().size();
+    twice.vAdd(second);
+    ifcfuzz::require(twice.filesGet() == 2, "two files added, another count");
+    const std::vector<lint::Finding> later(twice.findings().begin() + static_cast<std::ptrdiff_t>(before),
+                                           twice.findings().end());
+    ifcfuzz::require(countOf(later, "duplicate-set") ==
+                         (!first.setName.empty() && first.setAccepted ? 1u : 0u),
+                     "a set added twice is not reported once as a duplicate");
+    ifcfuzz::require(countOf(later, "duplicate-identifier") == first.identifiers.size(),
+                     "each identifier added twice is not reported once as a duplicate");
+    for (const auto& finding : later)
+        requireInside(lengths, finding.line, finding.column, "a finding across files outside the text",
+                      finding.code);
+    return 0;
+}
