@@ -824,6 +824,18 @@ TEST(IdsAudit, VerdictsAndTheThreeOutputForms) {
     EXPECT_EQ(wide.status, 1);
     EXPECT_NE(wide.out.find("the text is UTF-16; UTF-8 is expected"), std::string::npos) << wide.out;
     EXPECT_EQ(occurrences(wide.out, "[IDS000]"), 1u) << wide.out;
+    // A structure finding is printed at its element's line and column, as the content findings are.
+    const auto structure = scratchDir() / "structure.ids";
+    writeFile(
+        structure,
+        "<ids xmlns=\"http://standards.buildingsmart.org/IDS\">\n  <info/>\n  <specifications/>\n</ids>\n");
+    const auto placed = runTool({"ids", "audit", "--data", data, structure.string()});
+    EXPECT_EQ(placed.status, 1);
+    EXPECT_NE(
+        placed.out.find("structure.ids:2:3: error: Element '{http://standards.buildingsmart.org/IDS}info': "
+                        "Missing child element(s)."),
+        std::string::npos)
+        << placed.out;
     const auto huge = scratchDir() / "huge.ids";
     writeFile(huge, "<ids/>");
     fs::resize_file(huge, std::uintmax_t{65} << 20);

@@ -1,14 +1,17 @@
 #include "Format/Ifc/Ids/IdsSchemaValidator.h"
 
 #include "Platform/QelException.h"
+#include "Platform/QelXml.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
 
+#include <algorithm>
 #include <climits>
 #include <mutex>
+#include <unordered_map>
 
 namespace qel::ifc::ids {
 
@@ -58,6 +61,84 @@ void collect(void* user, xmlErrorPtr error) {
     out.push_back({trimmed(error->message),
                    {static_cast<std::uint32_t>(error->line > 0 ? error->line : 0),
                     static_cast<std::uint32_t>(error->int2 > 0 ? error->int2 : 0)}});
+}
+
+// The reports of a validation, with the node of the tree each is about (null when none).
+struct ValidityReports {
+    std::vector<StructureFinding>& findings;
+    std::vector<const xmlNode*> nodes;
+};
+
+void collectValidity(void* user, xmlErrorPtr error) {
+    auto& reports = *static_cast<ValidityReports*>(user);
+    const std::size_t before = reports.findings.size();
+    collect(&reports.findings, error);
+    if (reports.findings.size() > before)
+        reports.nodes.push_back(error ? static_cast<const xmlNode*>(error->node) : nullptr);
+}
+
+std::string_view localName(std::string_view tag) {
+    const auto colon = tag.find(':');
+    return colon == std::string_view::npos ? tag : tag.substr(colon + 1);
+}
+
+// libxml2 keeps no column for a node of its tree, only the line where the start tag ends. The same text
+// parsed by the library's own reader gives the place of the element's "<", where the audit's findings
+// are placed too. The n-th element of one tree in document order is the n-th of the
+// other; where the names disagree the line of the validator stays, without a column.
+void vPlaceAtNodes(xmlDocPtr doc, std::string_view text, std::vector<StructureFinding>& findings,
+                   const std::vector<const xmlNode*>& nodes) {
+    if (std::find_if(nodes.begin(), nodes.end(), [](const xmlNode* n) { return n != nullptr; }) ==
+        nodes.end())
+        return;
+    std::unordered_map<const xmlNode*, std::size_t> order;
+    const xmlNode* const root = xmlDocGetRootElement(doc);
+    for (const xmlNode* n = root; n;) {
+        if (n->type == XML_ELEMENT_NODE) {
+            order.emplace(n, order.size());
+            if (n->children) {
+                n = n->children;
+                continue;
+            }
+        }
+        while (n != root && !n->next)
+            n = n->parent;
+        n = n == root ? nullptr : n->next;
+    }
+    qel::xml::Document reread;
+    if (!reread.loadString(text))
+        return;
+    std::vector<qel::xml::const_Element> elements;
+    if (const auto top = reread.documentElement()) {
+        std::vector<qel::xml::const_Element> stack{*top};
+        while (!stack.empty()) {
+            const auto element = stack.back();
+            stack.pop_back();
+            elements.push_back(element);
+            const std::size_t at = stack.size();
+            for (auto child = element.FirstElementChildGet(); child; child = child->NextElementSiblingGet())
+                stack.push_back(*child);
+            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(at), stack.end());
+        }
+    }
+    if (elements.size() != order.size())
+        return;
+    for (std::size_t i = 0; i < findings.size() && i < nodes.size(); ++i) {
+        // An attribute's report names its element's node; a text's would name the text.
+        const xmlNode* node = nodes[i];
+        while (node && node->type != XML_ELEMENT_NODE)
+            node = node->parent;
+        const auto found = node ? order.find(node) : order.end();
+        if (found == order.end())
+            continue;
+        const auto& element = elements[found->second];
+        if (localName(element.tagName()) != reinterpret_cast<const char*>(node->name))
+            continue;
+        const qel::xml::TextPosition position = reread.positionOf(element);
+        if (position)
+            findings[i].where = {static_cast<std::uint32_t>(position.line),
+                                 static_cast<std::uint32_t>(position.column)};
+    }
 }
 
 void quiet(void*, const char*, ...) {}
@@ -129,10 +210,12 @@ std::vector<StructureFinding> SchemaValidator::validate(std::string_view text) c
         xmlFreeParserCtxt(parser);
         throw std::bad_alloc();
     }
-    xmlSchemaSetValidStructuredErrors(valid, collect, &findings);
+    ValidityReports reports{findings, {}};
+    xmlSchemaSetValidStructuredErrors(valid, collectValidity, &reports);
     const int status = xmlSchemaValidateDoc(valid, doc);
     if (status != 0 && findings.empty())
         findings.push_back({"the document does not validate against the IDS schema", {}});
+    vPlaceAtNodes(doc, text, findings, reports.nodes);
     xmlSchemaFreeValidCtxt(valid);
     xmlFreeDoc(doc);
     xmlFreeParserCtxt(parser);

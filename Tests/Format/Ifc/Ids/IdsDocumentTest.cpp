@@ -148,13 +148,26 @@ TEST(IdsAudit, ADataFolderWhoseSchemaIsNoFileGivesNoReleaseInsteadOfBlocking) {
     std::filesystem::remove_all(folder);
 }
 
-TEST(IdsSchemaValidator, ReportsViolationsWithTheirLineAndLoadsNoEntity) {
+TEST(IdsSchemaValidator, ReportsViolationsAtTheirElementAndLoadsNoEntity) {
     IFC_REQUIRE_CORPUS();
     const ids::SchemaValidator validator(ifctest::dataDir() / "ids" / "ids.xsd");
-    const auto missingTitle = validator.validate(
-        "<ids xmlns=\"http://standards.buildingsmart.org/IDS\">\n<info/>\n<specifications/>\n</ids>");
-    ASSERT_FALSE(missingTitle.empty());
-    EXPECT_EQ(missingTitle[0].where.line, 2u);
+    // Each at the "<" of its element, in characters, even where the start tag runs on over lines
+    // (libxml2 itself knows only the line where the tag ends).
+    const auto violations = validator.validate("<ids xmlns=\"http://standards.buildingsmart.org/IDS\">\n"
+                                               "  <info/>\n"
+                                               "<specifications>\n"
+                                               "  <!-- \xc3\xa9 --><specification name=\"x\"\n"
+                                               "      ifcVersion=\"IFC9\"><applicability minOccurs=\"0\"/>"
+                                               "</specification>\n"
+                                               "</specifications>\n</ids>");
+    ASSERT_GE(violations.size(), 2u);
+    EXPECT_NE(violations[0].message.find("Missing child element"), std::string::npos)
+        << violations[0].message;
+    EXPECT_EQ(violations[0].where.line, 2u);
+    EXPECT_EQ(violations[0].where.column, 3u);
+    EXPECT_NE(violations[1].message.find("'IFC9'"), std::string::npos) << violations[1].message;
+    EXPECT_EQ(violations[1].where.line, 4u);
+    EXPECT_EQ(violations[1].where.column, 13u);
 
     // An external entity is neither fetched nor read from disk: the text validates as it stands.
     const auto entity = validator.validate("<!DOCTYPE ids [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
