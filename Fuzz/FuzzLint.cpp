@@ -67,9 +67,9 @@ std::size_t countOf(const std::vector<lint::Finding>& findings, std::string_view
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ifcfuzz::quietAsserts();
+    const int started = ifcfuzz::startWithSchema("IFC4");
     linter();
-    return 0;
+    return started;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
