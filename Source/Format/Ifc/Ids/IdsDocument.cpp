@@ -63,7 +63,8 @@ private:
         auto advanceTo = [&](std::size_t end) {
             for (; i < end && i < text.size(); ++i) {
                 const auto c = static_cast<unsigned char>(text[i]);
-                if (c == '\n') {
+                // A line ends at LF, CR LF or a lone CR, as XML reads them.
+                if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
                     ++line;
                     column = 1;
                 } else if ((c & 0xC0) != 0x80) {

@@ -36,21 +36,27 @@ std::string propertySpec(const std::string& dataType, const std::string& value) 
 }
 
 TEST(IdsDocument, ReportsWhatIdsDoesNotDefineWithItsPositionAndKeepsTheRest) {
-    std::vector<ids::ReadProblem> problems;
-    const auto doc =
-        ids::readString(idsWith("<specification name=\"a\" ifcVersion=\"IFC4 IFC2X3\">\n"
-                                "  <applicability><entity><name><simpleValue>IFCWALL</simpleValue>"
-                                "</name></entity></applicability>\n"
-                                "  <colour>red</colour>\n"
-                                "</specification>\n<specification name=\"b\" ifcVersion=\"IFC4\"/>"),
-                        problems);
-    ASSERT_EQ(doc.specifications.size(), 2u);
-    EXPECT_EQ(doc.specifications[0].ifcVersions, (std::vector<std::string>{"IFC4", "IFC2X3"}));
-    ASSERT_EQ(problems.size(), 2u);
-    EXPECT_EQ(problems[0].message, "element <colour> is not part of a specification");
-    EXPECT_EQ(problems[0].where.line, 7u);
-    EXPECT_EQ(problems[0].where.column, 3u);
-    EXPECT_EQ(problems[1].message, "specification \"b\" has no applicability");
+    const std::string text = idsWith("<specification name=\"a\" ifcVersion=\"IFC4 IFC2X3\">\n"
+                                     "  <applicability><entity><name><simpleValue>IFCWALL</simpleValue>"
+                                     "</name></entity></applicability>\n"
+                                     "  <colour>red</colour>\n"
+                                     "</specification>\n<specification name=\"b\" ifcVersion=\"IFC4\"/>");
+    // A line ends at LF, CR LF or a lone CR alike.
+    for (const std::string ending : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(ending == "\n" ? "LF" : ending == "\r" ? "CR" : "CR LF");
+        std::string ended;
+        for (const char c : text)
+            ended += c == '\n' ? ending : std::string(1, c);
+        std::vector<ids::ReadProblem> problems;
+        const auto doc = ids::readString(ended, problems);
+        ASSERT_EQ(doc.specifications.size(), 2u);
+        EXPECT_EQ(doc.specifications[0].ifcVersions, (std::vector<std::string>{"IFC4", "IFC2X3"}));
+        ASSERT_EQ(problems.size(), 2u);
+        EXPECT_EQ(problems[0].message, "element <colour> is not part of a specification");
+        EXPECT_EQ(problems[0].where.line, 7u);
+        EXPECT_EQ(problems[0].where.column, 3u);
+        EXPECT_EQ(problems[1].message, "specification \"b\" has no applicability");
+    }
 }
 
 TEST(IdsDocument, TextThatIsNotXmlIsOneProblemWithTheParsersPosition) {
