@@ -243,8 +243,10 @@ DataTypeEnum::DataTypeEnum(const std::vector<std::string>& names) : items(names)
 
 DataTypeEnum::DataTypeEnum(ReadLineHelper& helper, std::uint64_t position, std::istream& stream)
     : items(helper.getNamesInList(position, stream)) {
+    // Schemas list the items mostly in alphabetical order, so the end of the index is usually where an
+    // item goes: the hint costs one comparison there and is ignored elsewhere.
     for (const std::string& item : items)
-        itemIndex.insert(&item);
+        itemIndex.insert(itemIndex.end(), &item);
 }
 
 bool DataTypeEnum::boNamesGet(std::vector<std::string>& names) const {
