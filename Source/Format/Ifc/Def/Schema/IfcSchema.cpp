@@ -72,6 +72,41 @@ bool keyLess(const std::pair<std::string, std::unique_ptr<ObjectBase>>& entry, s
     return std::memcmp(entry.first.data(), text.data(), text.size()) < 0;
 }
 
+// Sorts `objects` by keyLess. Sorting the entries themselves moves a text and a pointer at every step;
+// std::sort's steps depend on the outcomes of its comparisons alone, so sorting small keys compared the
+// same way ends in the same order, equal names included, and each entry then moves once.
+void objectsSort(std::vector<std::pair<std::string, std::unique_ptr<ObjectBase>>>& objects) {
+    struct SortKey {
+        std::uint32_t hash;
+        std::uint32_t index;
+    };
+    const std::size_t count = objects.size();
+    std::vector<SortKey> keys(count);
+    for (std::size_t i = 0; i < count; ++i)
+        keys[i] = {objects[i].second->nameUpperHash, static_cast<std::uint32_t>(i)};
+    std::sort(keys.begin(), keys.end(), [&objects](const SortKey& a, const SortKey& b) {
+        if (a.hash != b.hash)
+            return a.hash < b.hash;
+        return keyLess(objects[a.index], b.hash, objects[b.index].first);
+    });
+    // Position i takes the entry at keys[i].index: one cycle of moves after the other.
+    for (std::size_t start = 0; start < count; ++start) {
+        if (keys[start].index == start)
+            continue;
+        auto held = std::move(objects[start]);
+        for (std::size_t at = start;;) {
+            const std::size_t from = keys[at].index;
+            keys[at].index = static_cast<std::uint32_t>(at);
+            if (from == start) {
+                objects[at] = std::move(held);
+                break;
+            }
+            objects[at] = std::move(objects[from]);
+            at = from;
+        }
+    }
+}
+
 // Upper-cases `text` into `out` (as qel::upperChar does, byte by byte) eight bytes at a time and
 // hashes the result on the way: the lookup's own hash, not the stored name hash.
 std::uint64_t upperWord(std::uint64_t word) noexcept {
@@ -216,8 +251,7 @@ void Schema::vDeclarationsRead(std::istream& stream) {
 void Schema::vNamesIndex() {
     for (const auto& [key, object] : objects)
         objectsByName.emplace(key, object.get());
-    std::sort(objects.begin(), objects.end(),
-              [](const auto& a, const auto& b) { return keyLess(a, b.second->nameUpperHash, b.first); });
+    objectsSort(objects);
 
     std::size_t slotCount = 16;
     while (slotCount < objects.size() * 2)
