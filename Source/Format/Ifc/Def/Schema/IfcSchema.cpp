@@ -8,6 +8,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaRule.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaType.h"
+#include "Format/Ifc/Def/Schema/ObjectCast.h"
 #include "Format/Ifc/Def/Schema/SchemaArena.h"
 #include "Platform/QelAssert.h"
 #include "Platform/QelException.h"
@@ -178,7 +179,7 @@ void subtypeRingsBreak(const std::map<std::string, ObjectBase*>& objectsByName) 
     };
     std::vector<Frame> path;
     for (const auto& [key, object] : objectsByName) {
-        auto* start = object->objectType == ObjectBase::eEntity ? dynamic_cast<Entity*>(object) : nullptr;
+        auto* start = object->objectType == ObjectBase::eEntity ? objectCast<Entity>(object) : nullptr;
         if (!start || marks.get(start))
             continue;
         marks.set(start, kOpen);
@@ -285,7 +286,7 @@ void Schema::vResolve() {
     for (const auto& [key, object] : objectsByName) {
         if (object->objectType != ObjectBase::eEntity)
             continue;
-        auto* entity = dynamic_cast<Entity*>(object);
+        auto* entity = objectCast<Entity>(object);
         if (!entity)
             continue;
         entity->vUpdateInverse(*this);

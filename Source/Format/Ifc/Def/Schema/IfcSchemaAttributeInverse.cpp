@@ -2,6 +2,7 @@
 
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
+#include "Format/Ifc/Def/Schema/ObjectCast.h"
 #include "Platform/QelAssert.h"
 #include "Platform/QelText.h"
 
@@ -13,8 +14,7 @@ namespace qel::ifc::def::schema {
 namespace {
 
 const Entity* asEntity(const ObjectBase* object) {
-    return object && object->objectType == ObjectBase::eEntity ? dynamic_cast<const Entity*>(object)
-                                                               : nullptr;
+    return object && object->objectType == ObjectBase::eEntity ? objectCast<const Entity>(object) : nullptr;
 }
 
 // Marking stops at entities already marked: their subtrees were marked with them, and a subtype

@@ -5,6 +5,7 @@
 #include "Format/Ifc/Def/Schema/EntityMarks.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
+#include "Format/Ifc/Def/Schema/ObjectCast.h"
 #include "Platform/QelAssert.h"
 #include "Platform/QelException.h"
 #include "Platform/QelText.h"
@@ -318,7 +319,7 @@ void Entity::vUpdate(Schema& schema) {
     if (!supertypeName.empty()) {
         ObjectBase* found = schema.pObjectFromName(supertypeName);
         const Entity* supertype =
-            found && found->objectType == eEntity ? dynamic_cast<const Entity*>(found) : nullptr;
+            found && found->objectType == eEntity ? objectCast<const Entity>(found) : nullptr;
         QEL_SOFT_ASSERT(supertype, "Entity not found", "qel::ifc::def::schema::Entity::vUpdate");
         // A link that closes a ring of supertypes is left out, so that every walk up the chain ends.
         // This entity has no supertype yet, so the link closes a ring exactly when the top of the
@@ -335,7 +336,7 @@ void Entity::vUpdate(Schema& schema) {
     subtypes.reserve(subtypeNames.size());
     for (const std::string& subtypeName : subtypeNames) {
         ObjectBase* found = schema.pObjectFromName(subtypeName);
-        auto* subtype = found && found->objectType == eEntity ? dynamic_cast<Entity*>(found) : nullptr;
+        auto* subtype = found && found->objectType == eEntity ? objectCast<Entity>(found) : nullptr;
         QEL_SOFT_ASSERT(subtype, "Entity not found", "qel::ifc::def::schema::Entity::vUpdate");
         if (subtype)
             subtypes.push_back(subtype);

@@ -5,6 +5,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
+#include "Format/Ifc/Def/Schema/ObjectCast.h"
 #include "Platform/QelAssert.h"
 
 #include <istream>
@@ -69,7 +70,7 @@ void Type::vUpdate(Schema& schema) {
         Type* base = nullptr;
         if (!current->pUnderlying && !current->boCycle_) {
             ObjectBase* found = schema.pObjectFromName(current->underlyingWord);
-            base = found && found->objectType == eType ? dynamic_cast<Type*>(found) : nullptr;
+            base = found && found->objectType == eType ? objectCast<Type>(found) : nullptr;
             if (base && (base == this || !met.insert(base).second)) {
                 current->boCycle_ = true;
                 QEL_SOFT_FAIL("Type cycle: " + current->name, "qel::ifc::def::schema::Type::vUpdate");
