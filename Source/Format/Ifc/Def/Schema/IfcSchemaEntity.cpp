@@ -2,6 +2,7 @@
 
 #include "Format/Ifc/Def/Schema/IfcSchemaObjectVisitor.h"
 
+#include "Format/Ifc/Def/Schema/EndKeyword.h"
 #include "Format/Ifc/Def/Schema/EntityMarks.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
@@ -103,7 +104,7 @@ private:
         uniqueClause();
         deriveClause();
         whereClause();
-        return helper_.line.find("END_ENTITY") != std::string::npos;
+        return holdsEndKeyword(helper_.line, "END_ENTITY");
     }
 
     // ABSTRACT, looked for on the first line after the head line only.

@@ -2,6 +2,7 @@
 
 #include "Format/Ifc/Def/Schema/IfcSchemaObjectVisitor.h"
 
+#include "Format/Ifc/Def/Schema/EndKeyword.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 
 #include <istream>
@@ -14,7 +15,7 @@ Rule::Rule(const Schema&, ReadLineHelper& helper, std::uint64_t position, std::i
         helper.next(stream);
         const std::string& line = helper.line;
         if (!line.empty()) {
-            if (line.size() >= 8 && line.find("END_RULE") != std::string::npos)
+            if (holdsEndKeyword(line, "END_RULE"))
                 return;
             lines.push_back(line);
         }

@@ -2,6 +2,7 @@
 
 #include "Format/Ifc/Def/Schema/IfcSchemaObjectVisitor.h"
 
+#include "Format/Ifc/Def/Schema/EndKeyword.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
@@ -43,7 +44,7 @@ Type::Type(Schema& schema, ReadLineHelper& helper, std::uint64_t position, std::
         if (!helper.line.empty()) {
             if (const std::size_t where = helper.line.find("WHERE"); where != std::string::npos)
                 pWhere = std::make_unique<Where>(schema, helper, where + 5, stream);
-            if (helper.line.find("END_TYPE") != std::string::npos)
+            if (holdsEndKeyword(helper.line, "END_TYPE"))
                 return;
         }
         if (stream.eof())

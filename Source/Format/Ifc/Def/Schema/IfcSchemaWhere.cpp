@@ -1,4 +1,5 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaWhere.h"
+#include "Format/Ifc/Def/Schema/EndKeyword.h"
 
 #include "Format/Ifc/Def/Schema/ExpressParser.h"
 #include "Format/Ifc/Def/Schema/ExpressTokenizer.h"
@@ -26,7 +27,7 @@ Where::Where(const Schema&, ReadLineHelper& helper, std::uint64_t, std::istream&
             lines.push_back(line);
             inRule = line.find(';') == std::string::npos;
         }
-        if (line.size() >= 4 && line.find("END_") != std::string::npos)
+        if (holdsEndKeyword(line, "END_"))
             return;
         if (stream.eof())
             return;

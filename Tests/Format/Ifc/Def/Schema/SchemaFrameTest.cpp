@@ -1,3 +1,4 @@
+#include "Format/Ifc/Def/Schema/EndKeyword.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
@@ -15,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace qel::ifc::def::schema;
@@ -153,6 +155,36 @@ TEST(SchemaFrame, KeywordsAreSubstringsTestedInFixedOrder) {
     const auto twice =
         ifctest::loadSchema("SCHEMA S;\nENTITY IfcA;\nEND_ENTITY;\nTYPE IFCA = REAL;\nEND_TYPE;\n");
     EXPECT_EQ(twice->objects.size(), 2u);
+}
+
+// The END_ search goes by the underscore: every place of the word must still be found, at the start,
+// at the end, after other underscores, and nothing shorter than the word.
+TEST(SchemaFrame, EndKeywordFoundWhereverTheWholeWordIs) {
+    struct Case {
+        const char* line;
+        const char* keyword;
+        bool found;
+    };
+    const Case cases[] = {
+        {"END_", "END_", true},
+        {"END_ENTITY;", "END_ENTITY", true},
+        {"  ('IFC4X3_ADD2.IFCWALL' IN TYPEOF(SELF)) END_ENTITY;", "END_ENTITY", true},
+        {"_END_TYPE", "END_TYPE", true},
+        {"A_B__END_", "END_", true},
+        {"END__", "END_", true},
+        {"END_TYPEEND_ENTITY", "END_ENTITY", true},
+        {"END_TYPE;", "END_ENTITY", false},
+        {"END_ENTIT", "END_ENTITY", false},
+        {"ND_ENTITY;", "END_ENTITY", false},
+        {"EN_D_", "END_", false},
+        {"__END", "END_", false},
+        {"", "END_", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " / " + c.keyword);
+        EXPECT_EQ(holdsEndKeyword(c.line, c.keyword), c.found);
+        EXPECT_EQ(std::string_view(c.line).find(c.keyword) != std::string_view::npos, c.found);
+    }
 }
 
 TEST(SchemaFrame, CrlfGivesTheSameModelAsLf) {
