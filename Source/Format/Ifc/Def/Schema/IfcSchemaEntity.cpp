@@ -2,11 +2,11 @@
 
 #include "Format/Ifc/Def/Schema/IfcSchemaObjectVisitor.h"
 
-#include "Format/Ifc/Def/Schema/EndKeyword.h"
 #include "Format/Ifc/Def/Schema/EntityMarks.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 #include "Format/Ifc/Def/Schema/ObjectCast.h"
+#include "Format/Ifc/Def/Schema/WordFind.h"
 #include "Platform/QelAssert.h"
 #include "Platform/QelException.h"
 #include "Platform/QelText.h"
@@ -21,6 +21,11 @@ namespace qel::ifc::def::schema {
 namespace {
 
 constexpr std::string_view kColon = " : ";
+
+// The first " : " of a line, looked for by its colon: lines are full of spaces.
+std::size_t findColon(std::string_view line) {
+    return findByAnchor(line, kColon, 1);
+}
 
 std::size_t firstNonBlank(std::string_view line, std::size_t from) {
     while (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
@@ -124,7 +129,7 @@ private:
     bool supertypeOf(std::size_t& at) {
         if (supertype_ == Section::eBefore) {
             constexpr std::string_view keyword = "SUPERTYPE OF (ONEOF";
-            const std::size_t found = helper_.line.find(keyword);
+            const std::size_t found = findByAnchor(helper_.line, keyword, 13);
             if (found == std::string::npos)
                 return true;
             at = found + keyword.size();
@@ -150,7 +155,7 @@ private:
         const std::string& line = helper_.line;
         if (subtype_ == Section::eBefore) {
             constexpr std::string_view keyword = "SUBTYPE OF ";
-            const std::size_t found = line.find(keyword);
+            const std::size_t found = findByAnchor(line, keyword, 4);
             if (found == std::string::npos)
                 return true;
             at = found + keyword.size();
@@ -175,7 +180,7 @@ private:
         if (attributesClosed_)
             return false;
         const std::string& line = helper_.line;
-        const std::size_t colon = line.find(kColon);
+        const std::size_t colon = findColon(line);
         if (colon == std::string::npos)
             return false;
         entity_.attributes.emplace_back(entity_, nameBefore(line, at, colon), line, colon + kColon.size());
@@ -186,7 +191,7 @@ private:
     void inverseClause(std::size_t at) {
         const std::string& line = helper_.line;
         if (inverse_ == Section::eBefore) {
-            if (line.find("INVERSE") != std::string::npos) {
+            if (findByAnchor(line, "INVERSE", 2) != std::string::npos) {
                 attributesClosed_ = true;
                 inverse_ = Section::eInside;
             }
@@ -194,7 +199,7 @@ private:
         }
         if (inverse_ != Section::eInside)
             return;
-        const std::size_t colon = line.find(kColon);
+        const std::size_t colon = findColon(line);
         if (colon == std::string::npos) {
             inverse_ = Section::eAfter;
             return;
@@ -214,7 +219,7 @@ private:
     void uniqueClause() {
         const std::string& line = helper_.line;
         if (unique_ == Section::eBefore) {
-            if (line.find("UNIQUE") != std::string::npos) {
+            if (findByAnchor(line, "UNIQUE", 3) != std::string::npos) {
                 attributesClosed_ = true;
                 entity_.pUnique = std::make_unique<Unique>();
                 unique_ = Section::eInside;
@@ -223,7 +228,7 @@ private:
         }
         if (unique_ != Section::eInside)
             return;
-        const std::size_t colon = line.find(kColon);
+        const std::size_t colon = findColon(line);
         if (colon == std::string::npos) {
             unique_ = Section::eAfter;
             return;
@@ -237,7 +242,7 @@ private:
     void deriveClause() {
         std::string& line = helper_.line;
         if (derive_ == Section::eBefore) {
-            if (line.find("DERIVE") != std::string::npos) {
+            if (findByAnchor(line, "DERIVE", 4) != std::string::npos) {
                 attributesClosed_ = true;
                 entity_.pDerive = std::make_unique<Derive>();
                 derive_ = Section::eInside;
@@ -246,7 +251,7 @@ private:
         }
         if (derive_ != Section::eInside)
             return;
-        if (line.find(kColon) == std::string::npos) {
+        if (findColon(line) == std::string::npos) {
             derive_ = Section::eAfter;
             return;
         }
@@ -258,7 +263,7 @@ private:
             complete = next_.find(';') != std::string::npos;
             appendJoined(line, next_);
         }
-        const std::size_t colon = line.find(kColon);
+        const std::size_t colon = findColon(line);
         const std::size_t begin = std::min(firstNonBlank(line, 0), colon);
         const std::string_view text = line;
         entity_.pDerive->vDeriveAdd(text.substr(begin, colon - begin), text.substr(colon + kColon.size()));
@@ -266,7 +271,7 @@ private:
 
     // WHERE: the rule lines go to the Where reader, which leaves the line that ended them.
     void whereClause() {
-        const std::size_t where = helper_.line.find("WHERE");
+        const std::size_t where = findByAnchor(helper_.line, "WHERE", 1);
         if (where == std::string::npos)
             return;
         attributesClosed_ = true;

@@ -2,8 +2,8 @@
 
 #include "Format/Ifc/Def/Schema/IfcSchemaObjectVisitor.h"
 
-#include "Format/Ifc/Def/Schema/EndKeyword.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
+#include "Format/Ifc/Def/Schema/WordFind.h"
 
 #include <istream>
 

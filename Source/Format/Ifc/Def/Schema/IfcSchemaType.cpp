@@ -2,11 +2,11 @@
 
 #include "Format/Ifc/Def/Schema/IfcSchemaObjectVisitor.h"
 
-#include "Format/Ifc/Def/Schema/EndKeyword.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 #include "Format/Ifc/Def/Schema/ObjectCast.h"
+#include "Format/Ifc/Def/Schema/WordFind.h"
 #include "Platform/QelAssert.h"
 
 #include <istream>

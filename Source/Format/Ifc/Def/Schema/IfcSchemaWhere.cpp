@@ -1,5 +1,5 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaWhere.h"
-#include "Format/Ifc/Def/Schema/EndKeyword.h"
+#include "Format/Ifc/Def/Schema/WordFind.h"
 
 #include "Format/Ifc/Def/Schema/ExpressParser.h"
 #include "Format/Ifc/Def/Schema/ExpressTokenizer.h"

@@ -1,4 +1,3 @@
-#include "Format/Ifc/Def/Schema/EndKeyword.h"
 #include "Format/Ifc/Def/Schema/IfcSchema.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaDataType.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaEntity.h"
@@ -6,6 +5,7 @@
 #include "Format/Ifc/Def/Schema/IfcSchemaReadLineHelper.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaRule.h"
 #include "Format/Ifc/Def/Schema/IfcSchemaType.h"
+#include "Format/Ifc/Def/Schema/WordFind.h"
 #include "Platform/QelAssertCapture.h"
 #include "Platform/QelException.h"
 #include "Platform/QelText.h"
@@ -157,33 +157,45 @@ TEST(SchemaFrame, KeywordsAreSubstringsTestedInFixedOrder) {
     EXPECT_EQ(twice->objects.size(), 2u);
 }
 
-// The END_ search goes by the underscore: every place of the word must still be found, at the start,
-// at the end, after other underscores, and nothing shorter than the word.
-TEST(SchemaFrame, EndKeywordFoundWhereverTheWholeWordIs) {
+// Words are looked for by a byte other than their first: every place find would give must still be
+// the one given, the first of several, at either end of the line, after the start asked for, and
+// nothing for a line shorter than the word.
+TEST(SchemaFrame, WordsFoundByAnchorWhereFindFindsThem) {
     struct Case {
-        const char* line;
-        const char* keyword;
-        bool found;
+        std::string_view line;
+        std::string_view word;
+        std::size_t anchor;
+        std::size_t from;
     };
     const Case cases[] = {
-        {"END_", "END_", true},
-        {"END_ENTITY;", "END_ENTITY", true},
-        {"  ('IFC4X3_ADD2.IFCWALL' IN TYPEOF(SELF)) END_ENTITY;", "END_ENTITY", true},
-        {"_END_TYPE", "END_TYPE", true},
-        {"A_B__END_", "END_", true},
-        {"END__", "END_", true},
-        {"END_TYPEEND_ENTITY", "END_ENTITY", true},
-        {"END_TYPE;", "END_ENTITY", false},
-        {"END_ENTIT", "END_ENTITY", false},
-        {"ND_ENTITY;", "END_ENTITY", false},
-        {"EN_D_", "END_", false},
-        {"__END", "END_", false},
-        {"", "END_", false},
+        {"\tName : OPTIONAL IfcLabel;", " : ", 1, 0},
+        {"a : b : c", " : ", 1, 0},
+        {"a : b : c", " : ", 1, 2},
+        {"a : b : c", " : ", 1, 6},
+        {"a :: b", " : ", 1, 0},
+        {" : ", " : ", 1, 0},
+        {" : ", " : ", 1, 1},
+        {" : ", " : ", 1, 4},
+        {"ENTITY IfcWall SUPERTYPE OF (ONEOF", "SUPERTYPE OF (ONEOF", 13, 0},
+        {"SUPERTYPE OF (IfcA", "SUPERTYPE OF (ONEOF", 13, 0},
+        {" SUBTYPE OF (IfcBuiltElement);", "SUBTYPE OF ", 4, 0},
+        {"END_", "END_", 3, 0},
+        {"  ('IFC4X3_ADD2.IFCWALL' IN TYPEOF(SELF)) END_ENTITY;", "END_ENTITY", 3, 0},
+        {"_END_TYPE", "END_TYPE", 3, 0},
+        {"A_B__END_", "END_", 3, 0},
+        {"END_TYPEEND_ENTITY", "END_ENTITY", 3, 0},
+        {"END_TYPE;", "END_ENTITY", 3, 0},
+        {"END_ENTIT", "END_ENTITY", 3, 0},
+        {"EN_D_", "END_", 3, 0},
+        {"__END", "END_", 3, 0},
+        {"", "END_", 3, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.line) + " / " + c.keyword);
-        EXPECT_EQ(holdsEndKeyword(c.line, c.keyword), c.found);
-        EXPECT_EQ(std::string_view(c.line).find(c.keyword) != std::string_view::npos, c.found);
+        SCOPED_TRACE(std::string(c.line) + " / " + std::string(c.word) + " from " + std::to_string(c.from));
+        EXPECT_EQ(findByAnchor(c.line, c.word, c.anchor, c.from), c.line.find(c.word, c.from));
+        if (c.word.starts_with("END_") && c.from == 0) {
+            EXPECT_EQ(holdsEndKeyword(c.line, c.word), c.line.find(c.word) != std::string_view::npos);
+        }
     }
 }
 
