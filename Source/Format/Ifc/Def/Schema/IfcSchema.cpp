@@ -250,8 +250,12 @@ void Schema::vDeclarationsRead(std::istream& stream) {
 }
 
 void Schema::vNamesIndex() {
+    // Each kind of declaration comes in name order, so a name mostly goes right after the one before
+    // it: the hint there costs two comparisons instead of a search from the root (and a search when it
+    // is wrong). Where a name goes in the tree does not depend on how it was found.
+    auto hint = objectsByName.end();
     for (const auto& [key, object] : objects)
-        objectsByName.emplace(key, object.get());
+        hint = std::next(objectsByName.emplace_hint(hint, key, object.get()));
     objectsSort(objects);
 
     std::size_t slotCount = 16;
