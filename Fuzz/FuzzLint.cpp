@@ -1,9 +1,9 @@
 // A definition file linted against the IFC4 schema. Beyond not crashing, lint keeps what it promises
 // its readers: every finding lies inside the text (line and column in characters, as an editor shows
 // them), carries a code of the table with that code's severity (or a note behind a release mismatch),
-// the findings come in the order of their places, and linting the same text again gives the same
-// findings. Added twice to a linter, the file's accepted set and identifiers are reported as seen
-// before.
+// the findings come in the order of their places, and linting the same text again, or the same bytes
+// as a file, gives the same findings. Added twice to a linter, the file's accepted set and identifiers
+// are reported as seen before.
 #include "FuzzSupport.h"
 
 #include "Format/Ifc/Def/Lint/IfcLinter.h"
@@ -11,10 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +59,44 @@ void requireInside(const std::vector<std::size_t>& lengths, std::size_t line, st
 auto fields(const lint::Finding& f) {
     return std::tie(f.file, f.line, f.column, f.severity, f.code, f.set, f.property, f.subject, f.message,
                     f.value, f.suggestions, f.debug);
+}
+
+// The input written to a file of this process, for lintFile: the file is parsed where its bytes lie,
+// the text from a copy, and both must give the same findings.
+const std::filesystem::path& writtenInput(std::string_view text) {
+    struct Scratch {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("ifc-fuzz-lint-" + std::to_string(::getpid()) + ".xml");
+        ~Scratch() {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    };
+    static const Scratch scratch;
+    std::ofstream out(scratch.path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    ifcfuzz::require(static_cast<bool>(out), "the input cannot be written to a scratch file");
+    return scratch.path;
+}
+
+bool sameFindings(const lint::FileLint& a, const lint::FileLint& b, bool sameFile) {
+    if (a.findings.size() != b.findings.size() || a.setName != b.setName || a.setAccepted != b.setAccepted ||
+        a.setLine != b.setLine || a.setColumn != b.setColumn || a.identifiers.size() != b.identifiers.size())
+        return false;
+    for (std::size_t i = 0; i < a.findings.size(); ++i) {
+        lint::Finding other = b.findings[i];
+        if (!sameFile)
+            other.file = a.findings[i].file;
+        if (fields(a.findings[i]) != fields(other))
+            return false;
+    }
+    for (std::size_t i = 0; i < a.identifiers.size(); ++i)
+        if (a.identifiers[i].guid != b.identifiers[i].guid ||
+            a.identifiers[i].line != b.identifiers[i].line ||
+            a.identifiers[i].column != b.identifiers[i].column)
+            return false;
+    return true;
 }
 
 std::size_t countOf(const std::vector<lint::Finding>& findings, std::string_view code) {
@@ -112,12 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const lint::FileLint second = linter().lintText("fuzz.xml", text);
-    bool same = second.findings.size() == first.findings.size() && second.setName == first.setName &&
-                second.setAccepted == first.setAccepted &&
-                second.identifiers.size() == first.identifiers.size();
-    for (std::size_t i = 0; same && i < first.findings.size(); ++i)
-        same = fields(first.findings[i]) == fields(second.findings[i]);
-    ifcfuzz::require(same, "linting the same text twice gives other findings");
+    ifcfuzz::require(sameFindings(first, second, true), "linting the same text twice gives other findings");
+    const lint::FileLint fromFile = linter().lintFile(writtenInput(text));
+    ifcfuzz::require(fromFile.readable && sameFindings(first, fromFile, false),
+                     "linting the text as a file gives other findings");
 
     // The same file twice: the second copy's set (when kept) and each identifier were seen before.
     lint::Linter twice(ifcfuzz::corpusSchema("IFC4"));
