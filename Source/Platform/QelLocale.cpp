@@ -6,17 +6,21 @@ namespace qel::locale {
 
 Locale Locale::get(std::string_view language, std::string_view country) {
     Locale locale;
+    locale.vAssign(language, country);
+    return locale;
+}
+
+void Locale::vAssign(std::string_view language, std::string_view country) {
     if (country.empty()) {
         const auto dash = language.find('-');
         if (dash != std::string_view::npos && dash > 0 && dash + 1 < language.size()) {
-            locale.language_.assign(language.substr(0, dash));
-            locale.country_.assign(language.substr(dash + 1));
-            return locale;
+            language_.assign(language.substr(0, dash));
+            country_.assign(language.substr(dash + 1));
+            return;
         }
     }
-    locale.language_.assign(language);
-    locale.country_.assign(country);
-    return locale;
+    language_.assign(language);
+    country_.assign(country);
 }
 
 std::string Locale::getCombined() const {

@@ -19,6 +19,8 @@ public:
     /// form "ja-JP" (a non-empty part on each side of the first "-") is split into language "ja" and
     /// country "JP"; any other text ("en", "en-", "-US") is kept whole as the language.
     static Locale get(std::string_view language, std::string_view country = {});
+    /// Makes this locale what get(language, country) gives, reusing its own texts' room.
+    void vAssign(std::string_view language, std::string_view country = {});
 
     /// The language, then "-" and the country when the country is not empty.
     std::string getCombined() const;

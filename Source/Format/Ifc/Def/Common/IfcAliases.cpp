@@ -12,10 +12,11 @@ void Aliases::vAliasAdd(const qel::xml::const_Element& container, std::string_vi
         const auto text = child->FirstChildGet();
         if (!text)
             continue;
-        // The text is assigned where the entry lies rather than built beside it and moved in. Braces,
-        // not emplace_back: clang 14 does not make aggregates from parentheses.
-        entries.push_back(Entry{qel::locale::Locale::get(lang->getValue()), {}});
-        entries.back().value.assign(text->getNodeValue());
+        // Made empty where it lies, then filled: moving a short text copies its bytes, so an entry
+        // built beside and moved in costs its three texts twice.
+        Entry& entry = entries.emplace_back();
+        entry.locale.vAssign(lang->getValue());
+        entry.value.assign(text->getNodeValue());
     }
 }
 
