@@ -1,8 +1,31 @@
 #include "Format/Ifc/Def/Common/IfcAliases.h"
 
+#include <algorithm>
+
 namespace qel::ifc::def::xml {
 
 void Aliases::vAliasAdd(const qel::xml::const_Element& container, std::string_view itemTag) {
+    // The texts of a container are gathered as views first, so that the list takes its room once:
+    // a list that grows moves its entries, copying the bytes of every short text again.
+    struct Found {
+        std::string_view lang;
+        std::string_view text;
+    };
+    constexpr std::size_t batch = 8;
+    Found found[batch];
+    std::size_t count = 0;
+    const auto flush = [&] {
+        if (entries.capacity() - entries.size() < count)
+            entries.reserve(std::max(entries.size() + count, 2 * entries.capacity()));
+        for (std::size_t i = 0; i < count; ++i) {
+            // Made empty where it lies, then filled: an entry built beside and moved in would copy
+            // its short texts twice.
+            Entry& entry = entries.emplace_back();
+            entry.locale.vAssign(found[i].lang);
+            entry.value.assign(found[i].text);
+        }
+        count = 0;
+    };
     for (auto child = container.FirstElementChildGet(); child; child = child->NextElementSiblingGet()) {
         if (child->tagName() != itemTag)
             continue;
@@ -12,12 +35,11 @@ void Aliases::vAliasAdd(const qel::xml::const_Element& container, std::string_vi
         const auto text = child->FirstChildGet();
         if (!text)
             continue;
-        // Made empty where it lies, then filled: moving a short text copies its bytes, so an entry
-        // built beside and moved in costs its three texts twice.
-        Entry& entry = entries.emplace_back();
-        entry.locale.vAssign(lang->getValue());
-        entry.value.assign(text->getNodeValue());
+        found[count++] = Found{lang->getValue(), text->getNodeValue()};
+        if (count == batch)
+            flush();
     }
+    flush();
 }
 
 std::string Aliases::sValueFromLanguage(const qel::locale::Locale& wanted) const {
