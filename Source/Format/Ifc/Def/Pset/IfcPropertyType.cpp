@@ -11,6 +11,7 @@
 #include "Platform/QelAssert.h"
 #include "Platform/QelText.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace qel::ifc::def::pset {
@@ -26,6 +27,15 @@ void textAssign(std::string& member, const qel::xml::const_Element& element) {
 }
 
 using xml::textElementAppend;
+
+// The items and constants of a list are gathered this many at a time, so that their list takes its
+// room once per batch: a list that grows moves what it holds, copying the bytes of short texts again.
+constexpr std::size_t batch = 16;
+
+template <typename List> void listReserve(List& list, std::size_t more) {
+    if (list.capacity() - list.size() < more)
+        list.reserve(std::max(list.size() + more, 2 * list.capacity()));
+}
 
 } // namespace
 
@@ -177,19 +187,43 @@ TypePropertyEnumeratedValue::TypePropertyEnumeratedValue(const PropertyDef* owne
             } else {
                 enumName.clear();
             }
+            std::string_view found[batch];
+            std::size_t count = 0;
+            const auto flush = [&] {
+                listReserve(enumItems, count);
+                for (std::size_t i = 0; i < count; ++i)
+                    enumItems.emplace_back(found[i]);
+                count = 0;
+            };
             for (auto item = child->FirstElementChildGet(); item; item = item->NextElementSiblingGet()) {
                 const auto text = item->FirstChildGet();
                 if (!text)
                     continue;
                 const std::string_view trimmed = qel::trimWhiteSpace(text->getNodeValue());
-                if (!trimmed.empty())
-                    enumItems.emplace_back(trimmed);
+                if (trimmed.empty())
+                    continue;
+                found[count++] = trimmed;
+                if (count == batch)
+                    flush();
             }
+            flush();
         } else if (tag == "ConstantList") {
+            qel::xml::const_Element found[batch];
+            std::size_t count = 0;
+            const auto flush = [&] {
+                listReserve(constants, count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    constants.emplace_back(found[i], errors);
+                    constantSet.insert(constants.back());
+                }
+                count = 0;
+            };
             for (auto item = child->FirstElementChildGet(); item; item = item->NextElementSiblingGet()) {
-                constants.emplace_back(*item, errors);
-                constantSet.insert(constants.back());
+                found[count++] = *item;
+                if (count == batch)
+                    flush();
             }
+            flush();
         } else {
             errors.vErrorAdd(tag, unknownNode);
         }
