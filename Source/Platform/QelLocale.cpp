@@ -12,12 +12,18 @@ Locale Locale::get(std::string_view language, std::string_view country) {
 
 void Locale::vAssign(std::string_view language, std::string_view country) {
     if (country.empty()) {
-        const auto dash = language.find('-');
-        if (dash != std::string_view::npos && dash > 0 && dash + 1 < language.size()) {
-            language_.assign(language.substr(0, dash));
-            country_.assign(language.substr(dash + 1));
+        // A tag is a few letters: looked for in place rather than through memchr.
+        std::size_t dash = 0;
+        while (dash < language.size() && language[dash] != '-')
+            ++dash;
+        if (dash > 0 && dash + 1 < language.size()) {
+            language_.assign(language.data(), dash);
+            country_.assign(language.data() + dash + 1, language.size() - dash - 1);
             return;
         }
+        language_.assign(language);
+        country_.clear();
+        return;
     }
     language_.assign(language);
     country_.assign(country);
