@@ -24,6 +24,16 @@ constexpr char upperChar(char c) noexcept {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
+/// nameHash of the ASCII upper-case of `text`, without making the upper-cased copy.
+constexpr std::uint32_t upperNameHash(std::string_view text) noexcept {
+    std::uint32_t hash = 2166136261u;
+    for (char c : text) {
+        hash ^= static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(upperChar(c))));
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
 /// Upper-cases the ASCII letters of `text` in place (the default-locale toupper of each byte).
 IFCSCHEMAPSET_EXPORT void toUpperInPlace(std::string& text) noexcept;
 

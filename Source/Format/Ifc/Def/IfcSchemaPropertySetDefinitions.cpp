@@ -118,10 +118,11 @@ void SchemaPropertySetDefinitions::vIndexAdd(const Entry& entry) {
             insertSorted(byClassHash_[hash]);
     }
     std::vector<std::uint32_t> upperHashes;
+    upperHashes.reserve(2 * set.applicableClasses.size());
     for (const xml::ApplicableClasses& applicable : set.applicableClasses) {
-        upperHashes.push_back(qel::nameHash(qel::toUpper(applicable.className)));
+        upperHashes.push_back(qel::upperNameHash(applicable.className));
         if (!applicable.predefinedType.empty())
-            upperHashes.push_back(qel::nameHash(qel::toUpper(sClassAfterSlash(applicable.predefinedType))));
+            upperHashes.push_back(qel::upperNameHash(sClassAfterSlash(applicable.predefinedType)));
     }
     std::sort(upperHashes.begin(), upperHashes.end());
     upperHashes.erase(std::unique(upperHashes.begin(), upperHashes.end()), upperHashes.end());
