@@ -29,11 +29,13 @@ void Aliases::vAliasAdd(const qel::xml::const_Element& container, std::string_vi
     for (auto child = container.FirstElementChildGet(); child; child = child->NextElementSiblingGet()) {
         if (child->tagName() != itemTag)
             continue;
-        const auto lang = child->AttributeNodeGet("lang");
-        if (!lang)
-            continue;
+        // The text first: a quarter of the items are empty ("<DefinitionAlias lang="en" />"), and a
+        // child is one step where the attribute is a search by name.
         const auto text = child->FirstChildGet();
         if (!text)
+            continue;
+        const auto lang = child->AttributeNodeGet("lang");
+        if (!lang)
             continue;
         found[count++] = Found{lang->getValue(), text->getNodeValue()};
         if (count == batch)
