@@ -1,30 +1,24 @@
 #include "Format/Ifc/Def/Common/IfcAliases.h"
 
-#include <algorithm>
+#include "Format/Ifc/Def/Common/IfcBatch.h"
 
 namespace qel::ifc::def::xml {
 
 void Aliases::vAliasAdd(const qel::xml::const_Element& container, std::string_view itemTag) {
-    // The texts of a container are gathered as views first, so that the list takes its room once:
-    // a list that grows moves its entries, copying the bytes of every short text again.
     struct Found {
         std::string_view lang;
         std::string_view text;
     };
-    constexpr std::size_t batch = 8;
-    Found found[batch];
-    std::size_t count = 0;
-    const auto flush = [&] {
-        if (entries.capacity() - entries.size() < count)
-            entries.reserve(std::max(entries.size() + count, 2 * entries.capacity()));
+    Batch<Found, 8> found;
+    const auto add = [this](const Found* items, std::size_t count) {
+        vRoomFor(entries, count);
         for (std::size_t i = 0; i < count; ++i) {
             // Made empty where it lies, then filled: an entry built beside and moved in would copy
             // its short texts twice.
             Entry& entry = entries.emplace_back();
-            entry.locale.vAssign(found[i].lang);
-            entry.value.assign(found[i].text);
+            entry.locale.vAssign(items[i].lang);
+            entry.value.assign(items[i].text);
         }
-        count = 0;
     };
     for (auto child = container.FirstElementChildGet(); child; child = child->NextElementSiblingGet()) {
         if (child->tagName() != itemTag)
@@ -37,11 +31,9 @@ void Aliases::vAliasAdd(const qel::xml::const_Element& container, std::string_vi
         const auto lang = child->AttributeNodeGet("lang");
         if (!lang)
             continue;
-        found[count++] = Found{lang->getValue(), text->getNodeValue()};
-        if (count == batch)
-            flush();
+        found.vAdd(Found{lang->getValue(), text->getNodeValue()}, add);
     }
-    flush();
+    found.vFlush(add);
 }
 
 std::string Aliases::sValueFromLanguage(const qel::locale::Locale& wanted) const {

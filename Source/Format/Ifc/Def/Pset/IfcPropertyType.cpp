@@ -1,5 +1,6 @@
 #include "Format/Ifc/Def/Pset/IfcPropertyType.h"
 
+#include "Format/Ifc/Def/Common/IfcBatch.h"
 #include "Format/Ifc/Def/Common/IfcExtraExportInfo.h"
 #include "Format/Ifc/Def/Common/IfcXmlSetErrors.h"
 #include "Format/Ifc/Def/Common/IfcXmlWrite.h"
@@ -11,7 +12,6 @@
 #include "Platform/QelAssert.h"
 #include "Platform/QelText.h"
 
-#include <algorithm>
 #include <typeinfo>
 
 namespace qel::ifc::def::pset {
@@ -27,15 +27,6 @@ void textAssign(std::string& member, const qel::xml::const_Element& element) {
 }
 
 using xml::textElementAppend;
-
-// The items and constants of a list are gathered this many at a time, so that their list takes its
-// room once per batch: a list that grows moves what it holds, copying the bytes of short texts again.
-constexpr std::size_t batch = 16;
-
-template <typename List> void listReserve(List& list, std::size_t more) {
-    if (list.capacity() - list.size() < more)
-        list.reserve(std::max(list.size() + more, 2 * list.capacity()));
-}
 
 } // namespace
 
@@ -187,43 +178,33 @@ TypePropertyEnumeratedValue::TypePropertyEnumeratedValue(const PropertyDef* owne
             } else {
                 enumName.clear();
             }
-            std::string_view found[batch];
-            std::size_t count = 0;
-            const auto flush = [&] {
-                listReserve(enumItems, count);
+            xml::Batch<std::string_view, 16> found;
+            const auto add = [this](const std::string_view* items, std::size_t count) {
+                xml::vRoomFor(enumItems, count);
                 for (std::size_t i = 0; i < count; ++i)
-                    enumItems.emplace_back(found[i]);
-                count = 0;
+                    enumItems.emplace_back(items[i]);
             };
             for (auto item = child->FirstElementChildGet(); item; item = item->NextElementSiblingGet()) {
                 const auto text = item->FirstChildGet();
                 if (!text)
                     continue;
                 const std::string_view trimmed = qel::trimWhiteSpace(text->getNodeValue());
-                if (trimmed.empty())
-                    continue;
-                found[count++] = trimmed;
-                if (count == batch)
-                    flush();
+                if (!trimmed.empty())
+                    found.vAdd(trimmed, add);
             }
-            flush();
+            found.vFlush(add);
         } else if (tag == "ConstantList") {
-            qel::xml::const_Element found[batch];
-            std::size_t count = 0;
-            const auto flush = [&] {
-                listReserve(constants, count);
+            xml::Batch<qel::xml::const_Element, 16> found;
+            const auto add = [this, &errors](const qel::xml::const_Element* items, std::size_t count) {
+                xml::vRoomFor(constants, count);
                 for (std::size_t i = 0; i < count; ++i) {
-                    constants.emplace_back(found[i], errors);
+                    constants.emplace_back(items[i], errors);
                     constantSet.insert(constants.back());
                 }
-                count = 0;
             };
-            for (auto item = child->FirstElementChildGet(); item; item = item->NextElementSiblingGet()) {
-                found[count++] = *item;
-                if (count == batch)
-                    flush();
-            }
-            flush();
+            for (auto item = child->FirstElementChildGet(); item; item = item->NextElementSiblingGet())
+                found.vAdd(*item, add);
+            found.vFlush(add);
         } else {
             errors.vErrorAdd(tag, unknownNode);
         }
