@@ -25,13 +25,23 @@ TEST(QelLocale, GetSplitsCombinedTextsAndWritesThemBackUnchanged) {
         {"zh-CN", "zh", "CN"}, {"fr-FR", "fr", "FR"}, {"de-DE", "de", "DE"},           {"en-", "en-", ""},
         {"-US", "-US", ""},    {"", "", ""},          {"zh-Hans-CN", "zh", "Hans-CN"}, {"EN-us", "EN", "us"},
     };
+    // vAssign over a locale that already holds a language and a country gives what get gives.
+    Locale reused = Locale::get("zh-Hans-CN");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const Locale locale = Locale::get(c.text);
         EXPECT_EQ(locale.getLanguage(), c.language);
         EXPECT_EQ(locale.getCountry(), c.country);
         EXPECT_EQ(locale.getCombined(), c.text);
+        reused.vAssign(c.text);
+        EXPECT_EQ(reused.getLanguage(), c.language);
+        EXPECT_EQ(reused.getCountry(), c.country);
     }
+    reused.vAssign("en", "US");
+    EXPECT_EQ(reused.getCombined(), "en-US");
+    reused.vAssign("ja-JP", "x");
+    EXPECT_EQ(reused.getLanguage(), "ja-JP");
+    EXPECT_EQ(reused.getCountry(), "x");
 }
 
 TEST(QelLocale, GetWithCountry) {

@@ -20,6 +20,13 @@ TEST(QelText, UpperCasesAsciiLettersOnly) {
     EXPECT_FALSE(qel::equalsIgnoreCase("IfcWal", "IfcWall"));
 }
 
+TEST(QelText, UpperNameHashIsTheHashOfTheUpperCase) {
+    for (const char* text :
+         {"", "a", "IfcWall", "IFCWALL", "ifcbuildingelementproxy/userdefined", "\xe9z_[`{@"})
+        EXPECT_EQ(qel::upperNameHash(text), qel::nameHash(qel::toUpper(text))) << text;
+    EXPECT_NE(qel::upperNameHash("IfcWall"), qel::nameHash("IfcWall"));
+}
+
 TEST(QelAssert, CaptureCollectsOnlyWhileEnabledAndRestores) {
     EXPECT_FALSE(qel::assert::Assert::isEnabled());
     {

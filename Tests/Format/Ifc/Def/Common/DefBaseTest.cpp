@@ -289,6 +289,34 @@ TEST(Aliases, ValueFromLanguage) {
     EXPECT_EQ(onlyCountry.sValueFromLanguage(Locale::get("en")), "");
 }
 
+// The items are read in batches: lists longer than one, empty and foreign items between them, and a
+// second container appending to the first.
+TEST(Aliases, LongListsKeepEveryItemInOrder) {
+    for (const std::size_t count : {7u, 8u, 9u, 17u, 40u}) {
+        SCOPED_TRACE(count);
+        std::string text = "<A>";
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string lang = i % 2 ? "ja-JP" : "en";
+            const std::string value =
+                "alias number " + std::to_string(i) + (i % 3 ? "" : " with a long tail");
+            text += "<I lang=\"" + lang + "\">" + value + "</I><I lang=\"de\"/><J lang=\"fr\">no</J>";
+            expected.push_back(lang + "=" + value);
+        }
+        text += "</A>";
+        const auto parsed = parseXml(text);
+        Aliases aliases;
+        aliases.vAliasAdd(parsed.root, "I");
+        aliases.vAliasAdd(parsed.root, "I");
+        std::vector<std::string> read;
+        for (const auto& entry : aliases.entries)
+            read.push_back(entry.locale.getCombined() + "=" + entry.value);
+        const std::vector<std::string> once = expected;
+        expected.insert(expected.end(), once.begin(), once.end());
+        EXPECT_EQ(read, expected);
+    }
+}
+
 TEST(Aliases, Export) {
     Aliases aliases;
     qel::xml::Document document;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
@@ -227,6 +228,45 @@ TEST(EnumeratedValue, NamesItemsAndConstants) {
         ASSERT_NE(kind, nullptr);
         EXPECT_EQ(kind->enumName, c.enumName);
         EXPECT_EQ(kind->enumItems, c.items);
+        EXPECT_TRUE(errors.errors.empty());
+    }
+}
+
+// Items and constants are read in batches: lists longer than one keep every entry in order, and the set
+// still holds the first constant of each name.
+TEST(EnumeratedValue, LongListsKeepEveryItemAndConstantInOrder) {
+    for (const std::size_t count : {15u, 16u, 17u, 50u}) {
+        SCOPED_TRACE(count);
+        std::string items, constants;
+        std::vector<std::string> expectedItems, expectedConstants;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string name = "VALUE" + std::to_string(i % 20);
+            items += "<EnumItem> " + name + " </EnumItem><EnumItem/>";
+            expectedItems.push_back(name);
+            constants += "<ConstantDef><Name>" + name + "</Name><Definition>read " + std::to_string(i) +
+                         "</Definition><NameAliases><NameAlias lang=\"en\">" + name +
+                         "</NameAlias></NameAliases></ConstantDef>";
+            expectedConstants.push_back(name + " read " + std::to_string(i));
+        }
+        xml::XmlSetErrors errors;
+        const auto kind = kindAs<pset::TypePropertyEnumeratedValue>(
+            "<TypePropertyEnumeratedValue><EnumList name=\"PEnum_E\">" + items + "</EnumList><ConstantList>" +
+                constants + "</ConstantList></TypePropertyEnumeratedValue>",
+            errors);
+        ASSERT_TRUE(kind);
+        EXPECT_EQ(kind->enumItems, expectedItems);
+        std::vector<std::string> read;
+        for (const auto& constant : kind->constants) {
+            read.push_back(constant.name + " " + constant.definition);
+            ASSERT_EQ(constant.nameAliases.size(), 1u);
+            EXPECT_EQ(constant.nameAliases.entries[0].value, constant.name);
+        }
+        EXPECT_EQ(read, expectedConstants);
+        EXPECT_EQ(kind->constantSet.size(), std::min<std::size_t>(count, 20));
+        for (const auto& constant : kind->constantSet) {
+            const std::size_t first = std::stoul(constant.name.substr(5));
+            EXPECT_EQ(constant.definition, "read " + std::to_string(first)) << constant.name;
+        }
         EXPECT_TRUE(errors.errors.empty());
     }
 }
