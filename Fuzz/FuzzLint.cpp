@@ -29,33 +29,6 @@ const lint::Linter& linter() {
     return instance;
 }
 
-// The length of each line in characters, lines ending at LF, CR or CR LF as XML reads them; a
-// continuation byte of UTF-8 is no character of its own.
-std::vector<std::size_t> lineLengths(std::string_view text) {
-    std::vector<std::size_t> lengths{0};
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            lengths.push_back(0);
-        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            ++lengths.back();
-        }
-    }
-    return lengths;
-}
-
-void requireInside(const std::vector<std::size_t>& lengths, std::size_t line, std::size_t column,
-                   const char* what, std::string_view code = {}) {
-    const bool inside = line >= 1 && line <= lengths.size() && column >= 1 && column <= lengths[line - 1] + 1;
-    if (!inside)
-        std::fprintf(stderr, "%s (%.*s) at %zu:%zu, the text has %zu lines, that line %zu characters\n", what,
-                     static_cast<int>(code.size()), code.data(), line, column, lengths.size(),
-                     line >= 1 && line <= lengths.size() ? lengths[line - 1] : 0);
-    ifcfuzz::require(inside, what);
-}
-
 auto fields(const lint::Finding& f) {
     return std::tie(f.file, f.line, f.column, f.severity, f.code, f.set, f.property, f.subject, f.message,
                     f.value, f.suggestions, f.debug);
@@ -121,10 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ifcfuzz::require(!first.findings.empty() || !first.setName.empty(),
                      "a file without a set has no finding");
 
-    const auto lengths = lineLengths(text);
+    const auto lengths = ifcfuzz::lineLengths(text);
     const lint::Finding* previous = nullptr;
     for (const auto& finding : first.findings) {
-        requireInside(lengths, finding.line, finding.column, "a finding outside the text", finding.code);
+        ifcfuzz::requireInside(lengths, finding.line, finding.column, "a finding outside the text",
+                               finding.code);
         const lint::LintCode* code = lint::lintCodeFind(finding.code);
         if (!code)
             std::fprintf(stderr, "code '%s'\n", finding.code.c_str());
@@ -147,9 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ifcfuzz::require(countOf(first.findings, "version-mismatch") <= 1, "more than one release mismatch");
     if (!first.setName.empty() || first.setAccepted)
-        requireInside(lengths, first.setLine, first.setColumn, "the set outside the text");
+        ifcfuzz::requireInside(lengths, first.setLine, first.setColumn, "the set outside the text");
     for (const auto& identifier : first.identifiers) {
-        requireInside(lengths, identifier.line, identifier.column, "an identifier outside the text");
+        ifcfuzz::requireInside(lengths, identifier.line, identifier.column, "an identifier outside the text");
         ifcfuzz::require(!identifier.guid.isNil(), "a nil identifier kept");
     }
 
@@ -173,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ifcfuzz::require(countOf(later, "duplicate-identifier") == first.identifiers.size(),
                      "each identifier added twice is not reported once as a duplicate");
     for (const auto& finding : later)
-        requireInside(lengths, finding.line, finding.column, "a finding across files outside the text",
-                      finding.code);
+        ifcfuzz::requireInside(lengths, finding.line, finding.column,
+                               "a finding across files outside the text", finding.code);
     return 0;
 }

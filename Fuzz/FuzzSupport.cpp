@@ -292,6 +292,31 @@ std::string fingerprint(const Schema& schema) {
     return print;
 }
 
+std::vector<std::size_t> lineLengths(std::string_view text) {
+    std::vector<std::size_t> lengths{0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lengths.push_back(0);
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++lengths.back();
+        }
+    }
+    return lengths;
+}
+
+void requireInside(const std::vector<std::size_t>& lengths, std::size_t line, std::size_t column,
+                   const char* what, std::string_view detail) {
+    const bool inside = line >= 1 && line <= lengths.size() && column >= 1 && column <= lengths[line - 1] + 1;
+    if (!inside)
+        std::fprintf(stderr, "%s (%.*s) at %zu:%zu, the text has %zu lines, that line %zu characters\n", what,
+                     static_cast<int>(detail.size()), detail.data(), line, column, lengths.size(),
+                     line >= 1 && line <= lengths.size() ? lengths[line - 1] : 0);
+    require(inside, what);
+}
+
 void require(bool condition, const char* what) {
     if (condition)
         return;

@@ -68,6 +68,15 @@ std::string fingerprint(const qel::ifc::def::schema::Schema& schema);
 /// Aborts with `what` on standard error when `condition` is false.
 void require(bool condition, const char* what);
 
+/// The length in characters of each line of `text` (at least one line), lines ending at LF, CR or
+/// CR LF as XML reads them; a continuation byte of UTF-8 is no character of its own.
+std::vector<std::size_t> lineLengths(std::string_view text);
+
+/// Requires `line` and `column` to lie inside the text whose lineLengths are `lengths`: line 1 to the
+/// last, column 1 to one past the line's characters. Prints `what`, `detail` and the place when not.
+void requireInside(const std::vector<std::size_t>& lengths, std::size_t line, std::size_t column,
+                   const char* what, std::string_view detail = {});
+
 /// The fuzz input as text.
 inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
