@@ -120,7 +120,7 @@ std::uint64_t upperWord(std::uint64_t word) noexcept {
     return word - ((fromA & ~pastZ & ~word & kHigh) >> 2);
 }
 
-std::uint64_t upperAndHash(std::string_view text, char* out) noexcept {
+[[gnu::always_inline]] inline std::uint64_t upperAndHash(std::string_view text, char* out) noexcept {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
     std::uint64_t hash = text.size() * kMultiplier;
     const auto mix = [&](std::uint64_t word) {
@@ -164,6 +164,26 @@ std::uint64_t upperAndHash(std::string_view text, char* out) noexcept {
     }
     mix(word);
     return hash;
+}
+
+// Whether the `size` bytes at `a` and `b` are equal, compared eight at a time where they lie: the names
+// are short, and a call of memcmp costs more than comparing them. The last word overlaps the one before.
+bool sameBytes(const char* a, const char* b, std::size_t size) noexcept {
+    const auto word = [](const char* at) {
+        std::uint64_t value;
+        std::memcpy(&value, at, 8);
+        return value;
+    };
+    if (size < 8) {
+        for (std::size_t i = 0; i < size; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    for (std::size_t at = 0; at + 8 < size; at += 8)
+        if (word(a + at) != word(b + at))
+            return false;
+    return word(a + size - 8) == word(b + size - 8);
 }
 
 // Cuts every ring of subtype lists: a walk over the whole graph in name order leaves out each link
@@ -361,7 +381,7 @@ const ObjectBase* Schema::pObjectFromName(std::string_view objectName) const {
         if (nameSlots_[at].check != check)
             continue;
         const auto& entry = objects[nameSlots_[at].index - 1];
-        if (entry.first.size() == size && std::memcmp(entry.first.data(), upper, size) == 0)
+        if (entry.first.size() == size && sameBytes(entry.first.data(), upper, size))
             return entry.second.get();
     }
     return nullptr;
