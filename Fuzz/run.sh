@@ -143,7 +143,11 @@ run_target() {
   # from the data on every run.
   rm -rf "$work/merged" "$work/small"
   mkdir -p "$work/merged" "$work/small"
-  find "${kept[@]}" "$work/corpus" -type f -size -4097c -exec cp -t "$work/small" {} +
+  # One copy per folder: an input found again has the same name in both, which one cp refuses to
+  # write twice.
+  for from in "${kept[@]}" "$work/corpus"; do
+    find "$from" -type f -size -4097c -exec cp -t "$work/small" {} +
+  done
   "$exe" -merge=1 -max_len="$(max_len "$target")" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=512 \
     "$work/merged" "$work/small" >"$work/merge.log" 2>&1 || return 1
   rm -rf "Fuzz/corpus/$target"
