@@ -100,10 +100,8 @@ void vBufferFill(std::istream& stream, LineBuffer& buffer) {
     stream.clear();
 }
 
-} // namespace
-
-bool readSchemaLine(std::istream& stream, std::string& line) {
-    LineBuffer& buffer = bufferGet(stream);
+// Every case of readSchemaLine: a carriage return, a line running past the bytes read, the end.
+bool lineReadSlow(std::istream& stream, std::string& line, LineBuffer& buffer) {
     for (std::size_t scanned = 0;;) {
         const char* const text = buffer.data.get() + buffer.begin;
         const std::size_t size = buffer.end - buffer.begin;
@@ -156,6 +154,27 @@ bool readSchemaLine(std::istream& stream, std::string& line) {
         stream.setstate(std::ios_base::eofbit);
         return true;
     }
+}
+
+} // namespace
+
+bool readSchemaLine(std::istream& stream, std::string& line) {
+    // Most lines end at a line feed in the bytes read, with no carriage return before it: those are
+    // handed out here, with little else live, and the rest by the general case.
+    LineBuffer& buffer = bufferGet(stream);
+    const char* const text = buffer.data.get() + buffer.begin;
+    const std::size_t size = buffer.end - buffer.begin;
+    if (size != 0 && buffer.cr >= buffer.begin) {
+        if (const void* feed = std::memchr(text, '\n', size)) {
+            const auto stop = static_cast<std::size_t>(static_cast<const char*>(feed) - text);
+            if (buffer.cr - buffer.begin > stop) {
+                line.assign(text, stop);
+                buffer.begin += stop + 1;
+                return true;
+            }
+        }
+    }
+    return lineReadSlow(stream, line, buffer);
 }
 
 namespace {
