@@ -156,11 +156,10 @@ bool lineReadSlow(std::istream& stream, std::string& line, LineBuffer& buffer) {
     }
 }
 
-} // namespace
-
-bool readSchemaLine(std::istream& stream, std::string& line) {
-    // Most lines end at a line feed in the bytes read, with no carriage return before it: those are
-    // handed out here, with little else live, and the rest by the general case.
+// Most lines end at a line feed in the bytes read, with no carriage return before it: those are handed
+// out here, with little else live, and the rest by the general case. Inlined into both readers of a
+// line, since the call from one exported function to the other goes through the symbol table.
+[[gnu::always_inline]] inline bool lineRead(std::istream& stream, std::string& line) {
     LineBuffer& buffer = bufferGet(stream);
     const char* const text = buffer.data.get() + buffer.begin;
     const std::size_t size = buffer.end - buffer.begin;
@@ -177,6 +176,12 @@ bool readSchemaLine(std::istream& stream, std::string& line) {
     return lineReadSlow(stream, line, buffer);
 }
 
+} // namespace
+
+bool readSchemaLine(std::istream& stream, std::string& line) {
+    return lineRead(stream, line);
+}
+
 namespace {
 
 bool isListBlank(char c) {
@@ -189,7 +194,7 @@ bool endsListName(char c) {
 } // namespace
 
 bool nextSchemaLine(std::istream& stream, std::string& line) {
-    if (readSchemaLine(stream, line))
+    if (lineRead(stream, line))
         return true;
     if (!stream.eof())
         throw qel::exception();
