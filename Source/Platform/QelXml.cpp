@@ -84,11 +84,19 @@ void vChanged(pugi::xml_node node) noexcept {
 // back as written.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
+// The LF of a CR LF is the place of its CR: the two are one line end. A parse error at the end of the
+// text is placed at its last byte.
+std::size_t lineEndStart(std::string_view text, std::size_t offset) noexcept {
+    return offset > 0 && offset < text.size() && text[offset] == '\n' && text[offset - 1] == '\r' ? offset - 1
+                                                                                                  : offset;
+}
+
 // Where `offset` lies in `text` without an index, counted as the index counts.
 TextPosition positionScanned(std::string_view text, std::size_t offset) noexcept {
     TextPosition position;
     position.offset = offset;
     position.line = 1;
+    offset = lineEndStart(text, offset);
     std::size_t lineStart = 0, wide = 0;
     for (std::size_t i = 0; i < offset; ++i) {
         const char c = text[i];
@@ -668,14 +676,15 @@ TextPosition Document::positionOf(const const_Node& node) const noexcept {
         return positionScanned(impl_->bytes.original(), static_cast<std::size_t>(offset));
     TextPosition position;
     position.offset = static_cast<std::size_t>(offset);
+    const std::size_t at = lineEndStart(impl_->bytes.original(), position.offset);
     const auto& starts = impl_->lineStarts;
-    const auto line = std::upper_bound(starts.begin(), starts.end(), position.offset);
+    const auto line = std::upper_bound(starts.begin(), starts.end(), at);
     position.line = static_cast<std::size_t>(line - starts.begin());
     const std::size_t lineStart = *(line - 1);
     const auto& wide = impl_->continuationBytes;
-    const auto wideCount = std::lower_bound(wide.begin(), wide.end(), position.offset) -
+    const auto wideCount = std::lower_bound(wide.begin(), wide.end(), at) -
                            std::lower_bound(wide.begin(), wide.end(), lineStart);
-    position.column = position.offset - lineStart - static_cast<std::size_t>(wideCount) + 1;
+    position.column = at - lineStart - static_cast<std::size_t>(wideCount) + 1;
     return position;
 }
 

@@ -104,6 +104,9 @@ TEST(QelXml, ReportsWhereParsingFailed) {
         {"wide characters before", "<a>\xc3\xa9\xe6\x97\xa5</b>", 1, 8},
         {"carriage returns", "<a>\r  <b>\r</a>", 3, 3},
         {"at the end after a wide character", "<a>\xc3\xa9", 1, 5},
+        // At the text's last byte, which may be the LF of a CR LF: the line end, as after a lone LF.
+        {"at the end after LF", "<a>\n\n", 2, 1},
+        {"at the end after CR LF", "<a>\r\n\r\n", 2, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
