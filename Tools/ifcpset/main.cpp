@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <iostream>
 #include <malloc.h>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -88,89 +90,126 @@ int run(int argc, char** argv) {
     Arguments args;
     std::function<int()> action;
 
-    auto* info =
-        commandAdd(app, "info", "name and counts of the schema, soft assertions raised while loading", args);
-    info->callback([&] { action = [&] { return runInfo(args.schema, args.common); }; });
+    // Only the command asked for is built: the command lines of all of them were most of a short run's
+    // start-up (1.3 M of 1.7 M instructions). Anything else (help, the version, a mistyped or missing
+    // command, completion, which lists them all) builds every command.
+    static constexpr std::array<std::string_view, 15> commandNames{
+        "info",   "entity",    "type", "dump", "check", "sets", "applies",   "property",
+        "export", "xmlconfig", "diff", "ids",  "pset",  "lint", "completion"};
+    const std::string_view asked = argc > 1 ? argv[1] : "";
+    const bool everyCommand = asked == "completion" || std::find(commandNames.begin(), commandNames.end(),
+                                                                 asked) == commandNames.end();
+    const auto wanted = [&](std::string_view name) { return everyCommand || asked == name; };
 
-    auto* entity = commandAdd(app, "entity", "one entity: supertypes, subtypes, attributes, clauses", args);
-    entity->add_option("NAME", args.name, "entity name (any letter case)")->required();
-    entity->callback([&] { action = [&] { return runEntity(args.schema, args.name, args.common); }; });
+    if (wanted("info")) {
+        auto* info = commandAdd(app, "info",
+                                "name and counts of the schema, soft assertions raised while loading", args);
+        info->callback([&] { action = [&] { return runInfo(args.schema, args.common); }; });
+    }
 
-    auto* type = commandAdd(app, "type", "one defined type: underlying type, items, WHERE rules", args);
-    type->add_option("NAME", args.name, "defined type name (any letter case)")->required();
-    type->callback([&] { action = [&] { return runType(args.schema, args.name, args.common); }; });
+    if (wanted("entity")) {
+        auto* entity =
+            commandAdd(app, "entity", "one entity: supertypes, subtypes, attributes, clauses", args);
+        entity->add_option("NAME", args.name, "entity name (any letter case)")->required();
+        entity->callback([&] { action = [&] { return runEntity(args.schema, args.name, args.common); }; });
+    }
 
-    // --json is accepted here too, so that scripts can pass it to every command.
-    auto* dump = commandAdd(app, "dump", "the whole schema model as JSON", args);
-    dump->callback([&] { action = [&] { return runDump(args.schema, args.common); }; });
+    if (wanted("type")) {
+        auto* type = commandAdd(app, "type", "one defined type: underlying type, items, WHERE rules", args);
+        type->add_option("NAME", args.name, "defined type name (any letter case)")->required();
+        type->callback([&] { action = [&] { return runType(args.schema, args.name, args.common); }; });
+    }
 
-    auto* check =
-        commandAdd(app, "check", "check definition files against the schema, print the error listing", args);
-    check->add_option("PATH", args.paths, "definition files or folders (*.xml, recursively)")->required();
-    jobsAdd(*check, args);
-    check->add_option("--dump", args.check.dumpPath, "also write the error listing to this file");
-    check->callback(
-        [&] { action = [&] { return runCheck(args.schema, args.paths, args.check, args.common); }; });
+    if (wanted("dump")) {
+        // --json is accepted here too, so that scripts can pass it to every command.
+        auto* dump = commandAdd(app, "dump", "the whole schema model as JSON", args);
+        dump->callback([&] { action = [&] { return runDump(args.schema, args.common); }; });
+    }
 
-    auto* sets =
-        commandAdd(app, "sets", "the sets an element of an entity may carry, root level first", args);
-    defsAdd(*sets, args);
-    jobsAdd(*sets, args);
-    sets->add_option("ENTITY", args.name, "entity name (any letter case), optionally /PREDEFINEDTYPE");
-    sets->add_flag("--unbound", args.sets.withUnbound,
-                   "also list sets without applicable classes (at the root level)");
-    sets->add_flag("--psets", args.sets.propertySetsOnly, "property sets only");
-    sets->add_flag("--qtos", args.sets.quantitySetsOnly, "quantity sets only");
-    sets->callback([&] {
-        vNameFromDefs(args, "ENTITY");
-        action = [&] { return runSets(args.schema, args.defs, args.name, args.sets, args.common); };
-    });
+    if (wanted("check")) {
+        auto* check = commandAdd(app, "check",
+                                 "check definition files against the schema, print the error listing", args);
+        check->add_option("PATH", args.paths, "definition files or folders (*.xml, recursively)")->required();
+        jobsAdd(*check, args);
+        check->add_option("--dump", args.check.dumpPath, "also write the error listing to this file");
+        check->callback(
+            [&] { action = [&] { return runCheck(args.schema, args.paths, args.check, args.common); }; });
+    }
 
-    auto* applies =
-        commandAdd(app, "applies", "every concrete entity, occurrence or type, a set applies to", args);
-    defsAdd(*applies, args);
-    jobsAdd(*applies, args);
-    applies->add_option("SETNAME", args.name, "set name (any letter case)");
-    applies->callback([&] {
-        vNameFromDefs(args, "SETNAME");
-        action = [&] { return runApplies(args.schema, args.defs, args.name, args.common); };
-    });
+    if (wanted("sets")) {
+        auto* sets =
+            commandAdd(app, "sets", "the sets an element of an entity may carry, root level first", args);
+        defsAdd(*sets, args);
+        jobsAdd(*sets, args);
+        sets->add_option("ENTITY", args.name, "entity name (any letter case), optionally /PREDEFINEDTYPE");
+        sets->add_flag("--unbound", args.sets.withUnbound,
+                       "also list sets without applicable classes (at the root level)");
+        sets->add_flag("--psets", args.sets.propertySetsOnly, "property sets only");
+        sets->add_flag("--qtos", args.sets.quantitySetsOnly, "quantity sets only");
+        sets->callback([&] {
+            vNameFromDefs(args, "ENTITY");
+            action = [&] { return runSets(args.schema, args.defs, args.name, args.sets, args.common); };
+        });
+    }
 
-    auto* property =
-        commandAdd(app, "property", "the value type name of Set.Property or Entity.Attribute", args);
-    defsAdd(*property, args);
-    jobsAdd(*property, args);
-    property->add_option("QUALIFIED.NAME", args.name,
-                         "Pset_X.Property, Qto_X.Quantity or IfcEntity.Attribute");
-    property->callback([&] {
-        vNameFromDefs(args, "QUALIFIED.NAME");
-        action = [&] { return runProperty(args.schema, args.defs, args.name, args.common); };
-    });
+    if (wanted("applies")) {
+        auto* applies =
+            commandAdd(app, "applies", "every concrete entity, occurrence or type, a set applies to", args);
+        defsAdd(*applies, args);
+        jobsAdd(*applies, args);
+        applies->add_option("SETNAME", args.name, "set name (any letter case)");
+        applies->callback([&] {
+            vNameFromDefs(args, "SETNAME");
+            action = [&] { return runApplies(args.schema, args.defs, args.name, args.common); };
+        });
+    }
 
-    auto* exportSets =
-        commandAdd(app, "export", "write every accepted set back as XML, one file per set", args);
-    defsAdd(*exportSets, args);
-    jobsAdd(*exportSets, args);
-    exportSets->add_option("-o,--out", args.exportTo.outDir, "output folder (created when missing)")
-        ->required();
-    exportSets->add_flag("--force", args.exportTo.force,
-                         "replace files already in the output folder (written beside, then renamed)");
-    exportSets->add_flag("--generate-ids", args.exportTo.generateIds,
-                         "write a new identifier for definitions that have none");
-    exportSets->callback(
-        [&] { action = [&] { return runExport(args.schema, args.defs, args.exportTo, args.common); }; });
+    if (wanted("property")) {
+        auto* property =
+            commandAdd(app, "property", "the value type name of Set.Property or Entity.Attribute", args);
+        defsAdd(*property, args);
+        jobsAdd(*property, args);
+        property->add_option("QUALIFIED.NAME", args.name,
+                             "Pset_X.Property, Qto_X.Quantity or IfcEntity.Attribute");
+        property->callback([&] {
+            vNameFromDefs(args, "QUALIFIED.NAME");
+            action = [&] { return runProperty(args.schema, args.defs, args.name, args.common); };
+        });
+    }
 
-    auto* xmlconfig =
-        commandAdd(app, "xmlconfig", "what an ifcXML configuration attaches to the schema", args);
-    xmlconfig->add_option("CONFIG", args.config, "ISO 10303-28 configuration file (.xml)")->required();
-    xmlconfig->callback(
-        [&] { action = [&] { return runXmlConfig(args.schema, args.config, args.common); }; });
+    if (wanted("export")) {
+        auto* exportSets =
+            commandAdd(app, "export", "write every accepted set back as XML, one file per set", args);
+        defsAdd(*exportSets, args);
+        jobsAdd(*exportSets, args);
+        exportSets->add_option("-o,--out", args.exportTo.outDir, "output folder (created when missing)")
+            ->required();
+        exportSets->add_flag("--force", args.exportTo.force,
+                             "replace files already in the output folder (written beside, then renamed)");
+        exportSets->add_flag("--generate-ids", args.exportTo.generateIds,
+                             "write a new identifier for definitions that have none");
+        exportSets->callback(
+            [&] { action = [&] { return runExport(args.schema, args.defs, args.exportTo, args.common); }; });
+    }
 
-    vDiffCommandAdd(app, action);
-    idsCommandAdd(app, action);
-    vPsetCommandAdd(app, action);
-    lintCommandAdd(app, action);
-    vCompletionCommandAdd(app, action);
+    if (wanted("xmlconfig")) {
+        auto* xmlconfig =
+            commandAdd(app, "xmlconfig", "what an ifcXML configuration attaches to the schema", args);
+        xmlconfig->add_option("CONFIG", args.config, "ISO 10303-28 configuration file (.xml)")->required();
+        xmlconfig->callback(
+            [&] { action = [&] { return runXmlConfig(args.schema, args.config, args.common); }; });
+    }
+
+    if (wanted("diff"))
+        vDiffCommandAdd(app, action);
+    if (wanted("ids"))
+        idsCommandAdd(app, action);
+    if (wanted("pset"))
+        vPsetCommandAdd(app, action);
+    if (wanted("lint"))
+        lintCommandAdd(app, action);
+    if (wanted("completion"))
+        vCompletionCommandAdd(app, action);
 
     try {
         app.parse(argc, argv);
