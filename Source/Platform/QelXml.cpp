@@ -91,6 +91,12 @@ std::size_t lineEndStart(std::string_view text, std::size_t offset) noexcept {
                                                                                                   : offset;
 }
 
+// A UTF-8 byte order mark is no character of line 1: editors show none, and a column after it would be
+// one too many.
+std::size_t bomAt(std::string_view text, std::size_t lineStart, std::size_t offset) noexcept {
+    return lineStart == 0 && offset >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF" ? 1 : 0;
+}
+
 // Where `offset` lies in `text` without an index, counted as the index counts.
 TextPosition positionScanned(std::string_view text, std::size_t offset) noexcept {
     TextPosition position;
@@ -108,7 +114,7 @@ TextPosition positionScanned(std::string_view text, std::size_t offset) noexcept
             ++wide;
         }
     }
-    position.column = offset - lineStart - wide + 1;
+    position.column = offset - lineStart - wide - bomAt(text, lineStart, offset) + 1;
     return position;
 }
 
@@ -684,7 +690,8 @@ TextPosition Document::positionOf(const const_Node& node) const noexcept {
     const auto& wide = impl_->continuationBytes;
     const auto wideCount = std::lower_bound(wide.begin(), wide.end(), at) -
                            std::lower_bound(wide.begin(), wide.end(), lineStart);
-    position.column = at - lineStart - static_cast<std::size_t>(wideCount) + 1;
+    position.column = at - lineStart - static_cast<std::size_t>(wideCount) -
+                      bomAt(impl_->bytes.original(), lineStart, at) + 1;
     return position;
 }
 

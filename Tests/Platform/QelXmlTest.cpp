@@ -107,6 +107,7 @@ TEST(QelXml, ReportsWhereParsingFailed) {
         // At the text's last byte, which may be the LF of a CR LF: the line end, as after a lone LF.
         {"at the end after LF", "<a>\n\n", 2, 1},
         {"at the end after CR LF", "<a>\r\n\r\n", 2, 1},
+        {"after a byte order mark", "\xEF\xBB\xBF<a>", 1, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,6 +197,7 @@ TEST(QelXml, PositionsOfElementsTextsAndAttributes) {
              {"CarriageReturnLineFeeds", "<a>\r\n  <b x=\"1\">t</b>\r\n</a>"},
              {"CarriageReturns", "<a>\r  <b x=\"1\">t</b>\r</a>"},
              {"WideCharactersBefore", "<a>\n<ä/><b x=\"1\">t</b>\n</a>"},
+             {"ByteOrderMark", "\xEF\xBB\xBF<a>\n  <b x=\"1\">t</b>\n</a>"},
          }) {
         SCOPED_TRACE(c.name);
         Document doc;

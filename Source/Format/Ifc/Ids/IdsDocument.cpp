@@ -59,7 +59,8 @@ public:
 private:
     void scan(std::string_view text) {
         std::uint32_t line = 1, column = 1;
-        std::size_t i = 0;
+        // A byte order mark takes no column.
+        std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
         auto advanceTo = [&](std::size_t end) {
             for (; i < end && i < text.size(); ++i) {
                 const auto c = static_cast<unsigned char>(text[i]);

@@ -59,6 +59,20 @@ TEST(IdsDocument, ReportsWhatIdsDoesNotDefineWithItsPositionAndKeepsTheRest) {
     }
 }
 
+TEST(IdsDocument, AByteOrderMarkTakesNoColumn) {
+    std::string text = idsWith("<specification name=\"a\" ifcVersion=\"IFC4\"><colour/></specification>");
+    std::erase(text, '\n');
+    const auto column = static_cast<std::uint32_t>(text.find("<colour") + 1);
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        SCOPED_TRACE(mark.empty() ? "without" : "with");
+        std::vector<ids::ReadProblem> problems;
+        ids::readString(mark + text, problems);
+        ASSERT_FALSE(problems.empty());
+        EXPECT_EQ(problems[0].where.line, 1u);
+        EXPECT_EQ(problems[0].where.column, column);
+    }
+}
+
 TEST(IdsDocument, TextThatIsNotXmlIsOneProblemWithTheParsersPosition) {
     std::vector<ids::ReadProblem> problems;
     const auto doc = ids::readString("<ids>\n  <info>\n</ids>", problems);
