@@ -46,6 +46,17 @@ std::string writtenSignature(const qel::xml::const_Node& element) {
     return signature(attributesOf(element), std::move(text));
 }
 
+// How a kept element may be told: by its signature, or, where a text comes before its first child
+// element, also by that text, which is all a reader of a text element takes (an alias that holds
+// elements beside its text is written back as the text alone).
+struct SourceKey {
+    std::string key;
+    std::string textKey;
+    bool operator==(const std::string& written) const noexcept {
+        return written == key || written == textKey;
+    }
+};
+
 // Beyond this many comparisons the pairing of one tag goes by order alone.
 constexpr std::size_t maxAlignmentCells = 1u << 20;
 
@@ -53,7 +64,7 @@ constexpr std::size_t maxAlignmentCells = 1u << 20;
 // as many; else a longest common subsequence of equal signatures first, then, between two such
 // pairs, the rest in order.
 std::vector<std::size_t> align(const std::vector<std::string>& written,
-                               const std::vector<std::string>& source) {
+                               const std::vector<SourceKey>& source) {
     constexpr std::size_t none = static_cast<std::size_t>(-1);
     const std::size_t n = written.size(), m = source.size();
     std::vector<std::size_t> pairOf(m, none);
@@ -65,9 +76,9 @@ std::vector<std::size_t> align(const std::vector<std::string>& written,
         for (std::size_t i = n; i-- > 0;)
             for (std::size_t j = m; j-- > 0;)
                 at(i, j) =
-                    written[i] == source[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+                    source[j] == written[i] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
         for (std::size_t i = 0, j = 0; i < n && j < m;) {
-            if (written[i] == source[j]) {
+            if (source[j] == written[i]) {
                 anchors.emplace_back(i, j);
                 ++i;
                 ++j;
@@ -124,13 +135,13 @@ private:
     // it came from, so that reading the export does not find the items of the later ones twice.
     void vSplitContainers(qel::xml::Element& written, const Node& source) const;
     void vCopy(qel::xml::Element& parent, const Node& source) const;
-    std::string sourceKey(const Node& node) const;
+    SourceKey sourceKey(const Node& node) const;
 
     SourceElement::ItemContainers itemContainers;
     std::vector<Node> nodes_;
 };
 
-std::string Merger::sourceKey(const Node& node) const {
+SourceKey Merger::sourceKey(const Node& node) const {
     std::string text;
     const Node* told = &node;
     auto [first, last] = children(node);
@@ -144,7 +155,12 @@ std::string Merger::sourceKey(const Node& node) const {
     for (const Node* child = from; child != to; ++child)
         if (child->isText())
             text.append(child->value);
-    return signature(node.attributes, std::move(text));
+    SourceKey key{signature(node.attributes, std::move(text)), {}};
+    if (told != &node && first != last && first->isText())
+        key.textKey = signature(node.attributes, first->value);
+    else
+        key.textKey = key.key;
+    return key;
 }
 
 void Merger::vSplitContainers(qel::xml::Element& written, const Node& source) const {
@@ -167,7 +183,7 @@ void Merger::vSplitContainers(qel::xml::Element& written, const Node& source) co
             continue;
         // Per item tag, the items of all source containers side by side, each knowing its container.
         struct Items {
-            std::vector<std::string> sourceKeys;
+            std::vector<SourceKey> sourceKeys;
             std::vector<std::size_t> sourceContainer;
             std::vector<std::string> writtenKeys;
             std::vector<std::size_t> writtenIndex;
@@ -250,11 +266,11 @@ void Merger::vMerge(qel::xml::Element& written, const Node& source) const {
         }
     const auto [begin, end] = children(source);
     // The reader trims some texts (enumeration items, class names); the file's blanks are kept then.
+    // Only the texts before the first child element are what the reader took.
     if (hasWrittenText) {
         std::string sourceText;
-        for (const Node* child = begin; child != end; ++child)
-            if (child->isText())
-                sourceText.append(child->value);
+        for (const Node* child = begin; child != end && child->isText(); ++child)
+            sourceText.append(child->value);
         if (sourceText != writtenText && qel::trimWhiteSpace(sourceText) == writtenText)
             written.vTextSet(sourceText);
     }
@@ -266,7 +282,8 @@ void Merger::vMerge(qel::xml::Element& written, const Node& source) const {
     // Per tag, the positions on either side and their signatures.
     struct Side {
         std::vector<std::size_t> written, source;
-        std::vector<std::string> writtenKeys, sourceKeys;
+        std::vector<std::string> writtenKeys;
+        std::vector<SourceKey> sourceKeys;
     };
     // In a container whose every child element is an item, whatever its tag, the tags do not part them.
     const bool anyTag = holds(itemContainers, source.name);
@@ -306,10 +323,12 @@ void Merger::vMerge(qel::xml::Element& written, const Node& source) const {
             if (!paired[unpairedPlaced])
                 written.boChildMoveToEnd(writtenChildren[unpairedPlaced]);
     };
+    bool afterElement = false;
     for (std::size_t index = 0; index < sourceCount; ++index) {
         const Node& child = begin[index];
+        // A text after a child element is none the reader took, so it is written back as it stood.
         if (child.isText()) {
-            if (!hasWrittenText) {
+            if (!hasWrittenText || afterElement) {
                 written.boTextNodeAppend(child.value);
                 continue;
             }
@@ -322,6 +341,7 @@ void Merger::vMerge(qel::xml::Element& written, const Node& source) const {
                 }
             continue;
         }
+        afterElement = true;
         const std::size_t mate = partner[index];
         if (mate == none) {
             vCopy(written, child);

@@ -88,6 +88,28 @@ TEST(SourceElement, TextBesideElementsKeepsEveryDefinitionPairedWithItsOwn) {
     }
 }
 
+// An alias reader takes an item's first text: elements beside it and the texts after them are the
+// file's, to be written back where they stood, and the item must still pair with its own entry, not
+// with the next item (here one that is not read at all, having no text).
+TEST(SourceElement, AliasesHoldingElementsKeepTheirItemsAndTexts) {
+    const std::string source =
+        "<QtoSetDef><Name>Q</Name><QtoDefs><QtoDef><Name>L</Name><QtoType>Q_LENGTH</QtoType>"
+        "<DefinitionAliases><DefinitionAlias lang=\"ja\">A<X/>B<Y/>C</DefinitionAlias>"
+        "<DefinitionAlias lang=\"en\"/><DefinitionAlias lang=\"de\">D<Z>z</Z>E</DefinitionAlias>"
+        "</DefinitionAliases></QtoDef></QtoDefs></QtoSetDef>";
+    const auto set = reread(source);
+    const std::string first = exported(*set);
+    std::size_t at = 0;
+    for (const char* part :
+         {"<DefinitionAlias lang=\"ja\">A<X/>B<Y/>C</DefinitionAlias>", "<DefinitionAlias lang=\"en\" />",
+          "<DefinitionAlias lang=\"de\">D<Z>z</Z>E</DefinitionAlias>"}) {
+        at = first.find(part, at);
+        EXPECT_NE(at, std::string::npos) << part << " in\n" << first;
+    }
+    const auto again = reread(first);
+    EXPECT_EQ(exported(*again), first);
+}
+
 // A set read from a parsed file keeps the file's bytes, which an export reads again, where a set of a
 // changed document keeps its tree written out: both must merge into the same element, whatever the
 // file's line ends, byte order mark, CDATA, references, comments or what follows the element.
