@@ -221,47 +221,92 @@ std::optional<std::string> lexicalProblem(ValueKind kind, std::string_view text)
 }
 
 // XSD patterns match the whole value and have no anchors; std::regex in ECMAScript grammar is close
-// enough for the patterns IDS files use. Absent when the pattern cannot be compiled here.
-// A quantified group that holds a quantifier itself ("(a*)*", "(.+)+x") makes a backtracking matcher
-// take exponential time on a short name; such patterns, and very long ones, are not evaluated.
-bool backtracksBadly(std::string_view pattern) {
-    if (pattern.size() > 512)
-        return true;
-    std::vector<bool> quantifiedInside{false};
+// enough for the patterns IDS files use. Absent when the pattern cannot be compiled here, or when it is
+// too large to match against every name of a release.
+//
+// The matcher runs in polynomial mode (libstdc++'s breadth-first executor, for patterns without back
+// references): a backtracking one takes exponential time on a short name for patterns such as
+// "(a*)*b" or "IFC***X". Its time is then the name's length times the size of the pattern's automaton,
+// in which a counted repetition is a copy of its operand per count; the size is bounded here.
+constexpr std::size_t kMaxPatternLength = 512;
+constexpr std::size_t kMaxAutomatonStates = 1000;
+
+// An estimate of the automaton's states, at least what libstdc++ builds; saturates past the bound.
+std::size_t automatonSize(std::string_view pattern) {
+    constexpr std::size_t over = kMaxAutomatonStates + 1;
+    std::vector<std::size_t> groups{0};
+    std::size_t last = 0;
+    auto add = [&](std::size_t size) {
+        groups.back() = std::min(over, groups.back() + size);
+        last = size;
+    };
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
         if (c == '\\') {
             ++i;
-            continue;
+            if (i < pattern.size() && (pattern[i] == 'p' || pattern[i] == 'P') && i + 1 < pattern.size() &&
+                pattern[i + 1] == '{')
+                while (i < pattern.size() && pattern[i] != '}')
+                    ++i;
+            add(1);
+        } else if (c == '[') {
+            std::size_t depth = 0;
+            for (; i < pattern.size(); ++i) {
+                if (pattern[i] == '\\')
+                    ++i;
+                else if (pattern[i] == '[')
+                    ++depth;
+                else if (pattern[i] == ']' && --depth == 0)
+                    break;
+            }
+            add(1);
+        } else if (c == '(') {
+            groups.push_back(0);
+        } else if (c == ')' && groups.size() > 1) {
+            const std::size_t inner = groups.back();
+            groups.pop_back();
+            add(std::min(over, inner + 2));
+        } else if (c == '|') {
+            groups.back() = std::min(over, groups.back() + 1);
+        } else if (c == '*' || c == '+' || c == '?') {
+            groups.back() = std::min(over, groups.back() + 2);
+        } else if (c == '{') {
+            // {n}, {n,} and {n,m}: the operand n or m times (n + 1 for an open end).
+            std::size_t counts[2] = {0, 0};
+            std::size_t which = 0;
+            bool open = false;
+            std::size_t j = i + 1;
+            for (; j < pattern.size() && pattern[j] != '}'; ++j) {
+                if (pattern[j] == ',') {
+                    which = 1;
+                    open = true;
+                } else if (pattern[j] >= '0' && pattern[j] <= '9') {
+                    open = false;
+                    counts[which] =
+                        std::min(over, counts[which] * 10 + static_cast<std::size_t>(pattern[j] - '0'));
+                }
+            }
+            i = j;
+            const std::size_t times = std::max<std::size_t>(1, which == 0 ? counts[0]
+                                                               : open     ? counts[0] + 1
+                                                                          : std::max(counts[0], counts[1]));
+            const std::size_t copies = last == 0 || times > over / last ? over : last * times;
+            groups.back() = std::min(over, groups.back() - std::min(groups.back(), last) + copies + 2);
+            last = copies;
+        } else {
+            add(1);
         }
-        if (c == '[') {
-            while (i < pattern.size() && pattern[i] != ']')
-                i += pattern[i] == '\\' ? 2 : 1;
-            continue;
-        }
-        if (c == '(') {
-            quantifiedInside.push_back(false);
-        } else if (c == ')' && quantifiedInside.size() > 1) {
-            const bool inner = quantifiedInside.back();
-            quantifiedInside.pop_back();
-            const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
-            const bool quantified = next == '*' || next == '+' || next == '{' || next == '?';
-            if (inner && quantified && next != '?')
-                return true;
-            if (inner || quantified)
-                quantifiedInside.back() = true;
-        } else if (c == '*' || c == '+' || c == '{') {
-            quantifiedInside.back() = true;
-        }
+        if (groups.back() >= over)
+            return over;
     }
-    return false;
+    return groups.front();
 }
 
 std::optional<std::regex> compilePattern(std::string_view pattern) {
-    if (backtracksBadly(pattern))
+    if (pattern.size() > kMaxPatternLength || automatonSize(pattern) > kMaxAutomatonStates)
         return std::nullopt;
     try {
-        return std::regex(std::string(pattern), std::regex::ECMAScript);
+        return std::regex(std::string(pattern), std::regex::ECMAScript | std::regex_constants::__polynomial);
     } catch (const std::regex_error&) {
         return std::nullopt;
     }
@@ -615,17 +660,20 @@ private:
                     return;
                 compiled.push_back(std::move(*r));
             }
-            std::set<const schema::Attribute*> seen;
+            // Each attribute is tried once, though every subtype in the context inherits it.
+            std::set<const schema::Attribute*> tried;
             for (const auto* e : context_)
                 for (const auto* s = e; s; s = s->pSupertype)
                     for (const auto& a : s->attributes) {
+                        if (!tried.insert(&a).second)
+                            continue;
                         if (!enumerations.empty() &&
                             std::find(enumerations.begin(), enumerations.end(), a.name) == enumerations.end())
                             continue;
                         bool ok = compiled.empty();
                         for (const auto& r : compiled)
                             ok = ok || std::regex_match(a.name, r);
-                        if (ok && seen.insert(&a).second)
+                        if (ok)
                             matched.push_back(&a);
                     }
             if (matched.empty()) {

@@ -144,16 +144,40 @@ TEST(IdsAudit, ValuesAreReadInTheIdsLexicalFormsOfTheirDataType) {
     }
 }
 
-TEST(IdsAudit, PatternsThatWouldBacktrackWithoutEndAreNotEvaluated) {
+// Patterns on which a backtracking matcher would not end are matched in time bounded by the name and
+// the pattern (a pattern that matches no entity is reported); one whose counted repetitions make it
+// too large is not evaluated at all.
+TEST(IdsAudit, PatternsAreMatchedInBoundedTimeOrNotAtAll) {
     IFC_REQUIRE_CORPUS();
     ids::ReleaseCatalog catalog(ifctest::dataDir());
-    std::vector<ids::ReadProblem> problems;
-    const auto doc = ids::readString(
-        idsWith("<specification name=\"s\" ifcVersion=\"IFC4\"><applicability><entity><name><xs:restriction "
-                "base=\"xs:string\"><xs:pattern value=\"(IFC.*)*X\"/></xs:restriction></name></entity>"
-                "</applicability></specification>"),
-        problems);
-    EXPECT_TRUE(ids::audit(doc, catalog.lookup()).empty());
+    struct Case {
+        std::string pattern;
+        bool evaluated;
+    };
+    const Case cases[] = {
+        {"(IFC.*)*QQQ", true},
+        {"IFC" + std::string(60, '*') + "TYPQQQ|" + std::string(40, 'V') + "E", true},
+        {"(A|A)*B|(.*.*)*Q", true},
+        {"(IFC{10}){10}", true},
+        {"((IFC{100}){100}){100}", false},
+        {std::string(600, 'A'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern.substr(0, 40));
+        std::vector<ids::ReadProblem> problems;
+        const auto doc = ids::readString(
+            idsWith("<specification name=\"s\" ifcVersion=\"IFC4\"><applicability><entity><name>"
+                    "<xs:restriction base=\"xs:string\"><xs:pattern value=\"" +
+                    c.pattern + "\"/></xs:restriction></name></entity></applicability></specification>"),
+            problems);
+        const auto findings = ids::audit(doc, catalog.lookup());
+        if (c.evaluated) {
+            ASSERT_EQ(findings.size(), 1u);
+            EXPECT_EQ(findings[0].code, "IDS012");
+        } else {
+            EXPECT_TRUE(findings.empty());
+        }
+    }
 }
 
 TEST(IdsAudit, ADataFolderWhoseSchemaIsNoFileGivesNoReleaseInsteadOfBlocking) {
