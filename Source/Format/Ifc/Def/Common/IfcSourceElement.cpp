@@ -46,14 +46,15 @@ std::string writtenSignature(const qel::xml::const_Node& element) {
     return signature(attributesOf(element), std::move(text));
 }
 
-// How a kept element may be told: by its signature, or, where a text comes before its first child
-// element, also by that text, which is all a reader of a text element takes (an alias that holds
-// elements beside its text is written back as the text alone).
+// How a kept element may be told: by its signature; where a text comes before its first child element,
+// also by that text, which is all a reader of a text element takes (an alias that holds elements beside
+// its text is written back as the text alone); and by that text trimmed, as some readers take it.
 struct SourceKey {
     std::string key;
     std::string textKey;
+    std::string trimmedKey;
     bool operator==(const std::string& written) const noexcept {
-        return written == key || written == textKey;
+        return written == key || written == textKey || written == trimmedKey;
     }
 };
 
@@ -155,10 +156,13 @@ SourceKey Merger::sourceKey(const Node& node) const {
     for (const Node* child = from; child != to; ++child)
         if (child->isText())
             text.append(child->value);
-    SourceKey key{signature(node.attributes, std::move(text)), {}};
-    if (told != &node && first != last && first->isText())
-        key.textKey = signature(node.attributes, first->value);
-    else
+    const bool textFirst = told != &node && first != last && first->isText();
+    const std::string& taken = textFirst ? first->value : text;
+    SourceKey key{{},
+                  textFirst ? signature(node.attributes, taken) : std::string(),
+                  signature(node.attributes, std::string(qel::trimWhiteSpace(taken)))};
+    key.key = signature(node.attributes, std::move(text));
+    if (!textFirst)
         key.textKey = key.key;
     return key;
 }
@@ -323,12 +327,15 @@ void Merger::vMerge(qel::xml::Element& written, const Node& source) const {
             if (!paired[unpairedPlaced])
                 written.boChildMoveToEnd(writtenChildren[unpairedPlaced]);
     };
+    // Where the file's element began with a text, that text is what the reader took, and a text after a
+    // child element is none it took, so it is written back as it stood. Where it began with an element,
+    // the text the model wrote may be any of them, and stands for all.
+    const bool textFirst = sourceCount > 0 && begin->isText();
     bool afterElement = false;
     for (std::size_t index = 0; index < sourceCount; ++index) {
         const Node& child = begin[index];
-        // A text after a child element is none the reader took, so it is written back as it stood.
         if (child.isText()) {
-            if (!hasWrittenText || afterElement) {
+            if (!hasWrittenText || (afterElement && textFirst)) {
                 written.boTextNodeAppend(child.value);
                 continue;
             }

@@ -75,6 +75,14 @@ TEST(SourceElement, TextBesideElementsKeepsEveryDefinitionPairedWithItsOwn) {
          "</PropertySetDef>"},
         {"text before an element in a name",
          "<QtoSetDef><Name>Q<Extra>x</Extra></Name><QtoDefs/></QtoSetDef>"},
+        // Every child of an EnumList is an item: one that begins with an element reads as empty, and the
+        // written items pair with the file's in order.
+        {"items that begin with an element",
+         "<PropertySetDef><Name>P</Name><PropertyDefs><PropertyDef><Name>S</Name><PropertyType>"
+         "<TypePropertyEnumeratedValue><EnumList name=\"PEnum_S\"><EnumItem>A</EnumItem><Expression/>"
+         "<DefiningValue><DataType type=\"IfcRatioMeasure\"/></DefiningValue><DefinedValue>\n  B  "
+         "<DataType type=\"IfcLabel\"/></DefinedValue><EnumItem>C</EnumItem></EnumList>"
+         "</TypePropertyEnumeratedValue></PropertyType></PropertyDef></PropertyDefs></PropertySetDef>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
