@@ -297,6 +297,15 @@ bool Node::boTextNodeAppend(std::string_view text) {
     return child && child.set_value(text.data(), text.size());
 }
 
+bool Node::boCommentNodeAppend(std::string_view text) {
+    auto n = nodeOf(node_);
+    if (attr_ || !n)
+        return false;
+    vChanged(n);
+    auto child = n.append_child(pugi::node_comment);
+    return child && child.set_value(text.data(), text.size());
+}
+
 bool Node::boChildMoveToEnd(const const_Node& child) {
     auto n = nodeOf(node_);
     if (attr_ || child.attr_ || !n || !child.node_)

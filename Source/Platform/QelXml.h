@@ -166,6 +166,9 @@ public:
     Element ElementNodeAppend(std::string_view name);
     /// Appends a text node holding `text` as last child; false when the node cannot take one.
     bool boTextNodeAppend(std::string_view text);
+    /// Appends a comment holding `text` as last child; false when the node cannot take one. Documents
+    /// are read without their comments, but two texts a comment parts stay two texts.
+    bool boCommentNodeAppend(std::string_view text);
     /// Moves `child`, a node of the same document outside this node's ancestors, to be the last
     /// child; handles to it stay valid. False (nothing moved) otherwise.
     bool boChildMoveToEnd(const const_Node& child);
@@ -184,6 +187,8 @@ public:
     Element ElementNodeAppend(std::string_view name) { return asNode().ElementNodeAppend(name); }
     /// Appends a text node holding `text` as last child.
     bool boTextNodeAppend(std::string_view text) { return asNode().boTextNodeAppend(text); }
+    /// Appends a comment holding `text` as last child.
+    bool boCommentNodeAppend(std::string_view text) { return asNode().boCommentNodeAppend(text); }
     /// `child` as a changeable element when it is a child element of this one; absent otherwise.
     std::optional<Element> ChildElementGet(const const_Node& child) const noexcept;
     /// Moves `child` to be the last child, as Node::boChildMoveToEnd does.

@@ -136,6 +136,7 @@ private:
     // it came from, so that reading the export does not find the items of the later ones twice.
     void vSplitContainers(qel::xml::Element& written, const Node& source) const;
     void vCopy(qel::xml::Element& parent, const Node& source) const;
+    static void vTextAppend(qel::xml::Element& element, std::string_view text, bool afterText);
     SourceKey sourceKey(const Node& node) const;
 
     SourceElement::ItemContainers itemContainers;
@@ -156,7 +157,7 @@ SourceKey Merger::sourceKey(const Node& node) const {
     for (const Node* child = from; child != to; ++child)
         if (child->isText())
             text.append(child->value);
-    const bool textFirst = told != &node && first != last && first->isText();
+    const bool textFirst = first != last && first->isText() && (told != &node || first + 1 != last);
     const std::string& taken = textFirst ? first->value : text;
     SourceKey key{{},
                   textFirst ? signature(node.attributes, taken) : std::string(),
@@ -270,11 +271,9 @@ void Merger::vMerge(qel::xml::Element& written, const Node& source) const {
         }
     const auto [begin, end] = children(source);
     // The reader trims some texts (enumeration items, class names); the file's blanks are kept then.
-    // Only the texts before the first child element are what the reader took.
-    if (hasWrittenText) {
-        std::string sourceText;
-        for (const Node* child = begin; child != end && child->isText(); ++child)
-            sourceText.append(child->value);
+    // A reader takes the first text, and only where the element begins with it.
+    if (hasWrittenText && begin != end && begin->isText()) {
+        const std::string& sourceText = begin->value;
         if (sourceText != writtenText && qel::trimWhiteSpace(sourceText) == writtenText)
             written.vTextSet(sourceText);
     }
@@ -327,16 +326,15 @@ void Merger::vMerge(qel::xml::Element& written, const Node& source) const {
             if (!paired[unpairedPlaced])
                 written.boChildMoveToEnd(writtenChildren[unpairedPlaced]);
     };
-    // Where the file's element began with a text, that text is what the reader took, and a text after a
-    // child element is none it took, so it is written back as it stood. Where it began with an element,
-    // the text the model wrote may be any of them, and stands for all.
+    // Where the file's element began with a text, that text is what the reader took, and every later
+    // text is none it took, so it is written back as it stood. Where it began with an element, the text
+    // the model wrote may be any of them, and stands for all.
     const bool textFirst = sourceCount > 0 && begin->isText();
-    bool afterElement = false;
     for (std::size_t index = 0; index < sourceCount; ++index) {
         const Node& child = begin[index];
         if (child.isText()) {
-            if (!hasWrittenText || (afterElement && textFirst)) {
-                written.boTextNodeAppend(child.value);
+            if (!hasWrittenText || (textFirst && index > 0)) {
+                vTextAppend(written, child.value, index > 0 && begin[index - 1].isText());
                 continue;
             }
             // The text the model wrote stands where the file's text began, so that it stays the
@@ -348,7 +346,6 @@ void Merger::vMerge(qel::xml::Element& written, const Node& source) const {
                 }
             continue;
         }
-        afterElement = true;
         const std::size_t mate = partner[index];
         if (mate == none) {
             vCopy(written, child);
@@ -360,6 +357,15 @@ void Merger::vMerge(qel::xml::Element& written, const Node& source) const {
             vMerge(*element, child);
     }
     placeUnpairedBefore(writtenChildren.size());
+}
+
+// Two texts side by side were parted in the file by something the reading leaves out (a comment, a
+// processing instruction) or keeps apart (a CDATA section): an empty comment parts them again, so that
+// the first stays what a reader takes.
+void Merger::vTextAppend(qel::xml::Element& element, std::string_view text, bool afterText) {
+    if (afterText)
+        element.boCommentNodeAppend({});
+    element.boTextNodeAppend(text);
 }
 
 void Merger::vCopy(qel::xml::Element& parent, const Node& source) const {
@@ -380,7 +386,7 @@ void Merger::vCopy(qel::xml::Element& parent, const Node& source) const {
         const auto [first, last] = children(*pending.node);
         for (const Node* child = first; child != last; ++child) {
             if (child->isText())
-                pending.element.boTextNodeAppend(child->value);
+                vTextAppend(pending.element, child->value, child != first && child[-1].isText());
             else
                 stack.push_back({child, open(pending.element, *child)});
         }
@@ -399,6 +405,7 @@ SourceElement::SourceElement(const qel::xml::const_Element& element) {
     struct Pending {
         qel::xml::const_Node node;
         bool closing;
+        bool afterText = false;
     };
     std::vector<Pending> stack{{element, false}};
     while (!stack.empty()) {
@@ -409,6 +416,9 @@ SourceElement::SourceElement(const qel::xml::const_Element& element) {
             continue;
         }
         if (pending.node.isText()) {
+            // Texts side by side stay apart when the kept text is read again, as they were.
+            if (pending.afterText)
+                text_.append("<!---->");
             qel::xml::appendEscaped(text_, pending.node.getNodeValue(), false);
             continue;
         }
@@ -423,9 +433,12 @@ SourceElement::SourceElement(const qel::xml::const_Element& element) {
         text_.append(1, '>');
         stack.push_back({pending.node, true});
         const std::size_t first = stack.size();
+        bool textBefore = false;
         for (const auto child : pending.node.ChildNodesGet())
-            if (child.isElement() || child.isText())
-                stack.push_back({child, false});
+            if (child.isElement() || child.isText()) {
+                stack.push_back({child, false, textBefore && child.isText()});
+                textBefore = child.isText();
+            }
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
     }
 }

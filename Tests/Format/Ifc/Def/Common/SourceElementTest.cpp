@@ -75,6 +75,10 @@ TEST(SourceElement, TextBesideElementsKeepsEveryDefinitionPairedWithItsOwn) {
          "</PropertySetDef>"},
         {"text before an element in a name",
          "<QtoSetDef><Name>Q<Extra>x</Extra></Name><QtoDefs/></QtoSetDef>"},
+        // A reader takes a name's first text, the later of two names: the texts after a comment or a
+        // processing instruction are written back, but must not join the first.
+        {"names in pieces", "<QtoSetDef><Name>A<?pi x?>B</Name><Name>C<!-- c -->D<![CDATA[E]]></Name>"
+                            "<QtoDefs/></QtoSetDef>"},
         // Every child of an EnumList is an item: one that begins with an element reads as empty, and the
         // written items pair with the file's in order.
         {"items that begin with an element",
