@@ -130,13 +130,14 @@ run_target() {
   make_seeds "$target" "$work/seeds"
   # The corpus kept in the repository: each run starts from the coverage earlier runs reached.
   local kept=()
-  [ -d "Fuzz/corpus/$target" ] && kept=("Fuzz/corpus/$target")
+  [ -d "Fuzz/corpus/$target" ] && kept=("$root/Fuzz/corpus/$target")
   local dict=()
-  [ -f "Fuzz/dict/$target.dict" ] && dict=(-dict="Fuzz/dict/$target.dict")
+  [ -f "Fuzz/dict/$target.dict" ] && dict=(-dict="$root/Fuzz/dict/$target.dict")
+  # From the target's folder: with -jobs, libFuzzer writes a fuzz-N.log per job where it runs.
   # shellcheck disable=SC2086
-  "$exe" "${dict[@]}" -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=20 \
+  (cd "$work" && "$exe" "${dict[@]}" -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=20 \
     -rss_limit_mb=2048 -malloc_limit_mb=512 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
-    ${IFC_FUZZ_FLAGS:-} "$work/corpus" "${kept[@]}" "$work/seeds" >"$work/log" 2>&1 || return 1
+    ${IFC_FUZZ_FLAGS:-} "$work/corpus" "${kept[@]}" "$work/seeds" >"$work/log" 2>&1) || return 1
   [ -n "${IFC_FUZZ_MERGE:-}" ] || return 0
   # The kept corpus again, minimised over everything this run and earlier ones found. Only inputs of
   # up to 4 KB are kept, so that the repository stays small: the large ones are the seeds, made anew
