@@ -303,6 +303,7 @@ std::size_t automatonSize(std::string_view pattern) {
 }
 
 std::optional<std::regex> compilePattern(std::string_view pattern) {
+#if defined(__GLIBCXX__)
     if (pattern.size() > kMaxPatternLength || automatonSize(pattern) > kMaxAutomatonStates)
         return std::nullopt;
     try {
@@ -310,6 +311,11 @@ std::optional<std::regex> compilePattern(std::string_view pattern) {
     } catch (const std::regex_error&) {
         return std::nullopt;
     }
+#else
+    // Other standard libraries have no matcher known to end in bounded time on any pattern.
+    (void)pattern;
+    return std::nullopt;
+#endif
 }
 
 // ---- the audit of one specification against one release -----------------------------------------
