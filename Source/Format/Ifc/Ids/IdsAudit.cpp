@@ -228,6 +228,7 @@ std::optional<std::string> lexicalProblem(ValueKind kind, std::string_view text)
 // references): a backtracking one takes exponential time on a short name for patterns such as
 // "(a*)*b" or "IFC***X". Its time is then the name's length times the size of the pattern's automaton,
 // in which a counted repetition is a copy of its operand per count; the size is bounded here.
+#if defined(__GLIBCXX__)
 constexpr std::size_t kMaxPatternLength = 512;
 constexpr std::size_t kMaxAutomatonStates = 1000;
 
@@ -301,6 +302,7 @@ std::size_t automatonSize(std::string_view pattern) {
     }
     return groups.front();
 }
+#endif
 
 std::optional<std::regex> compilePattern(std::string_view pattern) {
 #if defined(__GLIBCXX__)
