@@ -12,13 +12,20 @@ namespace {
 
 using qel::xml::const_Element;
 
+// A tag is its prefix, a colon and its local name, parted at the last colon before its last character,
+// so that a tag that is no name of the namespaces' grammar ("xs::pattern", "a:b:c", "q:") is written
+// back as it was read, under the document's prefix too.
+std::size_t prefixEnd(std::string_view tag) {
+    return tag.size() < 2 ? std::string_view::npos : tag.rfind(':', tag.size() - 2);
+}
+
 std::string_view localName(std::string_view tag) {
-    const auto colon = tag.find(':');
+    const auto colon = prefixEnd(tag);
     return colon == std::string_view::npos ? tag : tag.substr(colon + 1);
 }
 
 std::string_view prefixOf(std::string_view tag) {
-    const auto colon = tag.find(':');
+    const auto colon = prefixEnd(tag);
     return colon == std::string_view::npos ? std::string_view() : tag.substr(0, colon);
 }
 

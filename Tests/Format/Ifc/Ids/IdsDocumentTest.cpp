@@ -73,6 +73,25 @@ TEST(IdsDocument, AByteOrderMarkTakesNoColumn) {
     }
 }
 
+// Tags that are no names of the namespaces' grammar are parted at their last colon, so that what is
+// written reads back to itself.
+TEST(IdsDocument, TagsWithSeveralColonsReadBackAsWritten) {
+    for (const std::string root : {"ids", "x::ids"}) {
+        SCOPED_TRACE(root);
+        std::vector<ids::ReadProblem> problems;
+        const auto doc =
+            ids::readString("<" + root +
+                                " xmlns=\"http://standards.buildingsmart.org/IDS\"><info><title>t</title>"
+                                "<xs::pattern/><a:b:c>x</a:b:c><q:/><:r/></info><specifications/></" +
+                                root + ">",
+                            problems);
+        const std::string written = doc.toString();
+        std::vector<ids::ReadProblem> again;
+        EXPECT_EQ(ids::readString(written, again).toString(), written);
+        EXPECT_NE(written.find("<" + root), std::string::npos) << written;
+    }
+}
+
 TEST(IdsDocument, TextThatIsNotXmlIsOneProblemWithTheParsersPosition) {
     std::vector<ids::ReadProblem> problems;
     const auto doc = ids::readString("<ids>\n  <info>\n</ids>", problems);
