@@ -24,16 +24,19 @@ Attributes attributesOf(const qel::xml::const_Node& node) {
 }
 
 // What tells two elements of one tag apart: their own text and their attributes, in any order.
-std::string signature(Attributes attributes, std::string text) {
+struct Signature {
+    std::string text;
+    Attributes attributes;
+};
+
+Signature signature(Attributes attributes, std::string text) {
     std::sort(attributes.begin(), attributes.end());
-    for (const auto& [name, value] : attributes)
-        text.append(1, '\0').append(name).append(1, '=').append(value);
-    return text;
+    return {std::move(text), std::move(attributes)};
 }
 
 // An element with children is told by the text of its first child (the Name of a definition), not by
 // its own text, which beside elements is noise that the writer does not write again.
-std::string writtenSignature(const qel::xml::const_Node& element) {
+Signature writtenSignature(const qel::xml::const_Node& element) {
     std::string text;
     qel::xml::const_Node told = element;
     if (const auto first = qel::xml::const_Element::toWrapper(element)->FirstElementChildGet()) {
@@ -46,15 +49,21 @@ std::string writtenSignature(const qel::xml::const_Node& element) {
     return signature(attributesOf(element), std::move(text));
 }
 
-// How a kept element may be told: by its signature; where a text comes before its first child element,
-// also by that text, which is all a reader of a text element takes (an alias that holds elements beside
-// its text is written back as the text alone); and by that text trimmed, as some readers take it.
+// How a kept element may be told: by its text as a written one is; where a text comes before its first
+// child element, also by that text, which is all a reader of a text element takes (an alias that holds
+// elements beside its text is written back as the text alone); and by that text trimmed, as some
+// readers take it. The model writes only the attributes it holds: those must be the file's, whose
+// others (a namespace declaration, an attribute nothing reads) do not part the two.
 struct SourceKey {
-    std::string key;
-    std::string textKey;
-    std::string trimmedKey;
-    bool operator==(const std::string& written) const noexcept {
-        return written == key || written == textKey || written == trimmedKey;
+    std::string text;
+    std::string firstText;
+    std::string trimmed;
+    Attributes attributes;
+    bool operator==(const Signature& written) const {
+        if (written.text != text && written.text != firstText && written.text != trimmed)
+            return false;
+        return std::includes(attributes.begin(), attributes.end(), written.attributes.begin(),
+                             written.attributes.end());
     }
 };
 
@@ -64,8 +73,7 @@ constexpr std::size_t maxAlignmentCells = 1u << 20;
 // Pairs the positions of `written` with those of `source` (both of one tag): in order when both have
 // as many; else a longest common subsequence of equal signatures first, then, between two such
 // pairs, the rest in order.
-std::vector<std::size_t> align(const std::vector<std::string>& written,
-                               const std::vector<SourceKey>& source) {
+std::vector<std::size_t> align(const std::vector<Signature>& written, const std::vector<SourceKey>& source) {
     constexpr std::size_t none = static_cast<std::size_t>(-1);
     const std::size_t n = written.size(), m = source.size();
     std::vector<std::size_t> pairOf(m, none);
@@ -158,13 +166,12 @@ SourceKey Merger::sourceKey(const Node& node) const {
         if (child->isText())
             text.append(child->value);
     const bool textFirst = first != last && first->isText() && (told != &node || first + 1 != last);
-    const std::string& taken = textFirst ? first->value : text;
-    SourceKey key{{},
-                  textFirst ? signature(node.attributes, taken) : std::string(),
-                  signature(node.attributes, std::string(qel::trimWhiteSpace(taken)))};
-    key.key = signature(node.attributes, std::move(text));
-    if (!textFirst)
-        key.textKey = key.key;
+    SourceKey key;
+    key.firstText = textFirst ? first->value : text;
+    key.trimmed = std::string(qel::trimWhiteSpace(key.firstText));
+    key.text = std::move(text);
+    key.attributes = node.attributes;
+    std::sort(key.attributes.begin(), key.attributes.end());
     return key;
 }
 
@@ -190,7 +197,7 @@ void Merger::vSplitContainers(qel::xml::Element& written, const Node& source) co
         struct Items {
             std::vector<SourceKey> sourceKeys;
             std::vector<std::size_t> sourceContainer;
-            std::vector<std::string> writtenKeys;
+            std::vector<Signature> writtenKeys;
             std::vector<std::size_t> writtenIndex;
         };
         const bool anyTag = holds(itemContainers, tag);
@@ -285,7 +292,7 @@ void Merger::vMerge(qel::xml::Element& written, const Node& source) const {
     // Per tag, the positions on either side and their signatures.
     struct Side {
         std::vector<std::size_t> written, source;
-        std::vector<std::string> writtenKeys;
+        std::vector<Signature> writtenKeys;
         std::vector<SourceKey> sourceKeys;
     };
     // In a container whose every child element is an item, whatever its tag, the tags do not part them.

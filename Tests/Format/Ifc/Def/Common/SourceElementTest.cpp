@@ -79,6 +79,13 @@ TEST(SourceElement, TextBesideElementsKeepsEveryDefinitionPairedWithItsOwn) {
         // processing instruction are written back, but must not join the first.
         {"names in pieces", "<QtoSetDef><Name>A<?pi x?>B</Name><Name>C<!-- c -->D<![CDATA[E]]></Name>"
                             "<QtoDefs/></QtoSetDef>"},
+        // The model writes an alias's "lang" alone: the file's other attributes must not keep the two
+        // from pairing, or the alias is written twice, and once more at every round trip.
+        {"aliases with attributes the model does not hold",
+         "<QtoSetDef><Name>Q</Name><QtoDefinitionAliases><QtoDefinitionAlias a=\"e\"></QtoDefinitionAlias>"
+         "<QtoDefinitionAlias/><QtoDefinitionAlias lang=\"\" "
+         "x=\"\">A</QtoDefinitionAlias><QtoDefinitionAlias/>"
+         "</QtoDefinitionAliases><QtoDefs/></QtoSetDef>"},
         // Every child of an EnumList is an item: one that begins with an element reads as empty, and the
         // written items pair with the file's in order.
         {"items that begin with an element",
