@@ -30,8 +30,11 @@ public:
     /// its children are paired with the kept ones by tag (same texts and attributes first, then in
     /// order); paired children take the kept order and are merged in turn, kept children without
     /// a partner are written in their place, written ones without a partner stay after the written
-    /// sibling they followed. Attributes and texts the model wrote win; kept attributes it did not
-    /// write are added, and kept texts are added to an element the model left without text. Inside
+    /// sibling they followed. Children pair when the kept one has the written one's text (also its
+    /// first text, or that text trimmed, which is what readers take) and its attributes, whatever
+    /// others it has. Attributes and texts the model wrote win; kept attributes it did not write are
+    /// added, and kept texts are added to an element the model left without text, or, where the kept
+    /// element began with a text, after the first; texts the file had side by side stay apart. Inside
     /// an element named in `itemContainers`, children are paired whatever their tags.
     void vMergeInto(qel::xml::Element& written, ItemContainers itemContainers = {}) const;
 
